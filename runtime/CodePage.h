@@ -1,0 +1,35 @@
+#pragma once
+// The system code page: every text of the program is a byte string in it.
+//
+// On this platform it is the character set of the user's locale when that
+// set can hold every built-in text (so a Big5 locale gives the original
+// program's Big5 bytes), and UTF-8 otherwise.
+//
+// Turning a text into Unicode for display and back is lossless: a byte that
+// does not form a character of the code page becomes the reserved code point
+// kRawByteBase + byte, which turns back into that byte.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+inline constexpr char32_t kRawByteBase = 0xF700;  // private use, U+F700..U+F7FF
+
+// Reads the locale from the environment, settles the code page, encodes the
+// built-in texts and reads the decimal separator.
+void InitCodePage();
+// Settles the given code page (an iconv name); false when it cannot hold the
+// built-in texts, and the code page is then unchanged.
+bool UseCodePage(const std::string& name);
+const std::string& CodePage();
+
+std::u16string ToUnicode(std::string_view text);
+// Reserved code points become their byte; a character the code page cannot
+// hold becomes "?".
+std::string FromUnicode(std::u16string_view text);
+
+// UTF-8 source text in the named code page, or nothing when it cannot be held.
+std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string& codePage);
+
+}  // namespace rt

@@ -1,0 +1,22 @@
+#pragma once
+// A picture as loaded from a file: a bitmap, an icon or a metafile.
+#include <cstdint>
+
+namespace rt {
+
+enum class TGraphicKind { Bitmap, Icon, Metafile };
+
+class TGraphic {
+ public:
+  virtual ~TGraphic() = default;
+  virtual TGraphicKind Kind() const = 0;
+  virtual std::int32_t Width() const = 0;
+  virtual std::int32_t Height() const = 0;
+
+ protected:
+  TGraphic() = default;
+  TGraphic(const TGraphic&) = default;
+  TGraphic& operator=(const TGraphic&) = default;
+};
+
+}  // namespace rt

@@ -1,0 +1,56 @@
+#pragma once
+// The text of a multi-line text pane: bytes in the system code page whose
+// line breaks are CR LF. A line is a run of text ended by a break; an empty
+// last line after a final break is not counted.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class TTextPane {
+ public:
+  // 64 MiB: a data file of a million entries fits, and a file picked by
+  // mistake is refused at once from its size instead of filling the machine.
+  static constexpr std::size_t MEMO_CAPACITY = std::size_t{64} << 20;
+
+  // Adds the line and a break (a break first when the text does not end in one).
+  void Add(std::string_view line);
+  void Clear();
+  std::int32_t Count() const;
+  // Line i without its break; i must be below Count().
+  std::string operator[](std::int32_t i) const;
+
+  const std::string& Text() const { return text_; }
+  // Replaces the text: each CR LF, lone CR and lone LF becomes one break and
+  // the text stops at the first NUL. Throws "Text exceeds memo capacity".
+  void SetText(std::string_view text);
+
+  // Replaces the text with a file's, as SetText does. Throws
+  // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity";
+  // the text is unchanged then.
+  void LoadFromFile(const std::string& path);
+  // Writes the text exactly as held. The file is replaced in one step, so a
+  // failed save leaves an earlier file whole. Throws "Cannot create file %s",
+  // "Stream write error".
+  void SaveToFile(const std::string& path) const;
+
+  // Called after every change with the byte offset from which the text changed.
+  std::function<void(std::size_t from)> OnChange;
+
+ private:
+  void Changed(std::size_t from);
+  void Index() const;
+  std::string text_;
+  // Byte offset of each line's start; valid when indexed_.
+  mutable std::vector<std::size_t> starts_;
+  mutable bool indexed_ = true;
+};
+
+// The normal form of a pane's text: CR LF breaks, nothing from the first NUL on.
+std::string NormaliseBreaks(std::string_view text);
+
+}  // namespace rt

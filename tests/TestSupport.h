@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the tests: scratch folders and files, hex bytes, and the
+// code page a test needs.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// A fresh folder under the system's temp folder, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / std::string(name)).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+
+// "B3 6F AC 4F" → the bytes.
+std::string Hex(std::string_view hex);
+
+// Settles a code page for the test's lifetime and restores the previous one.
+class CodePageScope {
+ public:
+  explicit CodePageScope(const std::string& name);
+  ~CodePageScope();
+  CodePageScope(const CodePageScope&) = delete;
+  CodePageScope& operator=(const CodePageScope&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string previous_;
+  bool ok_;
+};
+
+std::string TestData(std::string_view relative);
+
+}  // namespace testing_support

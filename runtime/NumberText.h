@@ -28,8 +28,8 @@ void SetDecimalSeparator(char separator);
 namespace detail {
 
 // Every finite positive double is scaled by 10^k with k in this range: from
-// 17 - 308 - 1 (DBL_MAX, after the one correction of the estimate) up to
-// 17 + 324 (the smallest denormal, 4.9E-324).
+// 17 - 308 (DBL_MAX, 1.8E308) up to 17 + 324 (the smallest denormal,
+// 4.9E-324).
 inline constexpr int kMinPowerOfTen = -291;
 inline constexpr int kMaxPowerOfTen = 341;
 

@@ -1,0 +1,53 @@
+#include "app/Analysis.h"
+
+#include "runtime/NumberText.h"
+#include "runtime/Texts.h"
+
+namespace app {
+
+void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& features) {
+  engine.Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);
+  engine.ToGray();
+  engine.PowerMethod();
+  for (std::int32_t j = 0; j < TPWD::FEATURE_COUNT; ++j) features[static_cast<std::size_t>(j)] = engine.GetFeature(j);
+}
+
+namespace {
+
+using Extended = long double;
+
+// One term: the difference rounded to double, its square added to the sum
+// at extended precision, the sum rounded to double.
+inline double AddSquare(double sum, double a, double b) {
+  const double difference = static_cast<double>(static_cast<Extended>(a) - static_cast<Extended>(b));
+  const Extended square = static_cast<Extended>(difference) * static_cast<Extended>(difference);
+  return static_cast<double>(static_cast<Extended>(sum) + square);
+}
+
+}  // namespace
+
+double SquaredDistance(const FeatureVector& a, const FeatureVector& b) {
+  double sum = 0.0;
+  for (std::size_t j = 0; j < a.size(); ++j) sum = AddSquare(sum, a[j], b[j]);
+  return sum;
+}
+
+void SquaredDistances(const FeatureVector& probe, const FeatureVector* const (&rows)[DISTANCE_LANES],
+                      double (&distances)[DISTANCE_LANES]) {
+  double sums[DISTANCE_LANES] = {};
+  for (std::size_t j = 0; j < probe.size(); ++j)
+    for (std::size_t k = 0; k < DISTANCE_LANES; ++k) sums[k] = AddSquare(sums[k], probe[j], (*rows[k])[j]);
+  for (std::size_t k = 0; k < DISTANCE_LANES; ++k) distances[k] = sums[k];
+}
+
+std::string FeatureLine(std::int32_t j, double value) {
+  std::string line = rt::Text(rt::TextId::FeatureWord);
+  line += rt::IntToStr(j + 1);
+  line += rt::Text(rt::TextId::EqualsSign);
+  line += rt::FloatToStr(value);
+  return line;
+}
+
+std::string ProbeLine(double value) { return rt::Text(rt::TextId::ProbeIndent) + rt::FloatToStr(value); }
+
+}  // namespace app

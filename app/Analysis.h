@@ -1,0 +1,41 @@
+#pragma once
+// One analysis of a picture: the engine's steps over the picture's drawing
+// surface, and the feature listings. Free of the window, so that other tools
+// describe a picture exactly as the window does.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/Pwd.h"
+#include "runtime/Canvas.h"
+
+namespace app {
+
+// Components 0-19 of a picture's scaled dominant eigenvector.
+using FeatureVector = std::array<double, TPWD::FEATURE_COUNT>;
+
+// Capture of the top-left SAMPLE_SIZE x SAMPLE_SIZE pixels, grey levels, power
+// iteration, then the features. The iteration's status is not acted upon: a
+// degenerate picture is described by whatever vector the engine holds.
+void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& features);
+
+// The squared Euclidean distance, as the program has always measured it: each
+// difference rounded to double, its square added to the sum at extended
+// precision, the sum rounded to double after every term, j in order.
+double SquaredDistance(const FeatureVector& a, const FeatureVector& b);
+
+// The distances from probe to DISTANCE_LANES rows at once, each exactly as
+// SquaredDistance measures it: the sums are independent, and running them
+// side by side spares the wait for one rounding store and reload per term.
+inline constexpr std::size_t DISTANCE_LANES = 4;
+void SquaredDistances(const FeatureVector& probe, const FeatureVector* const (&rows)[DISTANCE_LANES],
+                      double (&distances)[DISTANCE_LANES]);
+
+// A training listing's line: "Feature" + (j + 1) + " = " + the value.
+std::string FeatureLine(std::int32_t j, double value);
+
+// A probe listing's line: two spaces and the value.
+std::string ProbeLine(double value);
+
+}  // namespace app

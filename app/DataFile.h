@@ -1,0 +1,35 @@
+#pragma once
+// The training data file's entries: a picture path, a comma, a label.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// A path this short names no picture file ("x.bmp" already takes 5 bytes):
+// the entry keeps its label but its picture is not analysed.
+inline constexpr std::size_t LONGEST_SKIPPED_PATH = 3;
+
+struct TDataEntry {
+  std::string Path;   // the bytes before the first comma; empty without a comma
+  std::string Label;  // the bytes after it; the whole line without a comma
+};
+
+// Splits at the first comma, trimming nothing. In Big5 a comma byte is never
+// part of a double-byte character, so the split is safe in every code page.
+TDataEntry SplitDataLine(std::string_view line);
+
+// The folder part of a file name, without the final slash; empty when the
+// name has no folder ("/" for a file at the root).
+std::string FolderOf(std::string_view fileName);
+
+// The folder of a file name as an absolute path: a relative name is taken
+// under the current directory. Empty when the current directory is unknown.
+std::string AbsoluteFolderOf(std::string_view fileName);
+
+// The file a picture path names: an absolute path as it is, a relative one
+// under dataFolder (the folder of the data file the pane was loaded from), or
+// under the current directory when dataFolder is empty.
+std::string ResolvePicturePath(std::string_view path, std::string_view dataFolder);
+
+}  // namespace app

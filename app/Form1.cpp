@@ -1,0 +1,231 @@
+#include "app/Form1.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/DataFile.h"
+#include "app/Form1Layout.h"
+#include "app/Report.h"
+#include "runtime/Application.h"
+#include "runtime/NumberText.h"
+#include "runtime/Texts.h"
+#include "runtime/TickCount.h"
+
+namespace {
+
+using rt::Text;
+using rt::TextId;
+
+// The search starts from a distance no entry can reach or exceed (features
+// lie in [0, 1], so a distance is at most 20): the first entry always wins,
+// and with no entries at all entry 0 is reported.
+constexpr double kInitialBestDistance = 65536.0;
+
+// A training entry the table has not reached: no picture, no label, all 0.0.
+const app::FeatureVector kEmptyRow{};
+const std::string kEmptyText;
+
+std::string PictureFilter() {
+  std::string filter;
+  for (const app::TFilterEntry& entry : app::layout::kPictureFilter) {
+    if (!filter.empty()) filter += '|';
+    filter += Text(entry.Description);
+    filter += " (";
+    filter += entry.Patterns;
+    filter += ")|";
+    filter += entry.Patterns;
+  }
+  return filter;
+}
+
+}  // namespace
+
+TForm1::TForm1() : TickSource(rt::GetTickCount) {
+  const app::TWindowLayout& window = app::layout::kForm1Window;
+  Caption = Text(window.Caption);
+  Bounds = {window.Left, window.Top, window.Width, window.Height};
+
+  rt::TControl* const members[] = {&Button1, &Button2, &Button3,   &Button4,   &Button5, &Button6,
+                                   &Button7, &GroupBox1, &GroupBox2, &GroupBox3, &Image1,  &Memo1,
+                                   &Memo2,   &Memo3,   &Memo4,     &RadioGroup1};
+  auto member = [&](std::string_view name, rt::TControlKind kind) -> rt::TControl& {
+    for (rt::TControl* control : members)
+      if (control->Name == name && control->Kind == kind) return *control;
+    throw std::logic_error("the window's layout names a component it does not have");
+  };
+  for (const app::TComponentLayout& row : app::layout::kForm1Layout) {
+    rt::TControl& control = member(row.Name, row.Kind);
+    if (row.Parent != nullptr) control.Parent = &member(row.Parent, rt::TControlKind::GroupBox);
+    control.Bounds = {row.Left, row.Top, row.Width, row.Height};
+    if (row.Text) {
+      if (row.Kind == rt::TControlKind::Memo)
+        static_cast<rt::TMemo&>(control).Lines.Add(Text(*row.Text));
+      else
+        control.Caption = Text(*row.Text);
+    }
+    AddComponent(control);
+  }
+  for (TextId item : app::layout::kRadioGroup1Items) RadioGroup1.Items.push_back(Text(item));
+  // Set before the handler is wired: the stored selection is not a click.
+  RadioGroup1.SetItemIndex(app::layout::kRadioGroup1ItemIndex);
+
+  OpenPictureDialog1.Filter = PictureFilter();
+  OpenPictureDialog1.FilterIndex = app::layout::kPictureFilterIndex;
+  OpenDialog1.Filter = Text(app::layout::kDataFileFilter);
+  SaveDialog1.Filter = Text(app::layout::kReportFilter);
+  SaveDialog1.DefaultExt = Text(app::layout::kReportDefaultExt);
+
+  auto forward = [this](void (TForm1::*handler)()) {
+    return [this, handler] { rt::Application().Run([this, handler] { (this->*handler)(); }); };
+  };
+  OnCreate = forward(&TForm1::FormCreate);
+  RadioGroup1.OnClick = forward(&TForm1::RadioGroup1Click);
+  Button1.OnClick = forward(&TForm1::Button1Click);
+  Button2.OnClick = forward(&TForm1::Button2Click);
+  Button3.OnClick = forward(&TForm1::Button3Click);
+  Button4.OnClick = forward(&TForm1::Button4Click);
+  Button5.OnClick = forward(&TForm1::Button5Click);
+  Button6.OnClick = forward(&TForm1::Button6Click);
+  Button7.OnClick = forward(&TForm1::Button7Click);
+}
+
+TPWD& TForm1::TheEngine() {
+  // FormCreate makes the engine; should that have failed, the next analysis
+  // tries again and fails the same way ("Out of memory") if it must.
+  if (!Engine) Engine = TPWD::Create();
+  return *Engine;
+}
+
+void TForm1::GrowTable(std::size_t entries) {
+  if (Features.size() >= entries) return;
+  Features.resize(entries);
+  Labels.resize(entries);
+  Paths.resize(entries);
+}
+
+const app::FeatureVector& TForm1::RowOf(std::size_t i) const { return i < Features.size() ? Features[i] : kEmptyRow; }
+
+const std::string& TForm1::LabelOf(std::size_t i) const { return i < Labels.size() ? Labels[i] : kEmptyText; }
+
+const std::string& TForm1::PathOf(std::size_t i) const { return i < Paths.size() ? Paths[i] : kEmptyText; }
+
+void TForm1::FormCreate() {
+  Engine = TPWD::Create();
+  Memo1.Lines.Add(Text(TextId::NoFileLoaded));
+  Button2.SetEnabled(true);
+  Button4.SetEnabled(false);
+}
+
+void TForm1::RadioGroup1Click() {
+  const bool training = RadioGroup1.ItemIndex() == 0;
+  Button2.SetEnabled(training);
+  Button4.SetEnabled(!training);
+}
+
+void TForm1::Button1Click() {
+  if (OpenPictureDialog1.Execute()) OpenPicture(OpenPictureDialog1.FileName);
+}
+
+void TForm1::OpenPicture(const std::string& file) {
+  LastFileName = file;
+  Image1.Picture.LoadFromFile(LastFileName);
+  Memo1.Lines.Add(Text(TextId::FileOpened));
+}
+
+void TForm1::Button2Click() {
+  if (RadioGroup1.ItemIndex() != 0) return;
+  // The pane's count is read before every pass; nothing in the run changes it.
+  for (std::int32_t i = 0; i < Memo3.Lines.Count(); ++i) {
+    const auto entry = static_cast<std::size_t>(i);
+    app::TDataEntry line = app::SplitDataLine(Memo3.Lines[i]);
+    GrowTable(entry + 1);
+    Labels[entry] = std::move(line.Label);
+    Paths[entry] = std::move(line.Path);
+    if (Paths[entry].size() > app::LONGEST_SKIPPED_PATH) {
+      Image1.Picture.LoadFromFile(app::ResolvePicturePath(Paths[entry], DataFolder));
+      app::FeatureVector features;
+      app::AnalysePicture(TheEngine(), Image1.Canvas(), features);
+      Memo2.Lines.Add(Paths[entry]);
+      for (std::int32_t j = 0; j < TPWD::FEATURE_COUNT; ++j) {
+        const double feature = features[static_cast<std::size_t>(j)];
+        Features[entry][static_cast<std::size_t>(j)] = feature;
+        Memo2.Lines.Add(app::FeatureLine(j, feature));
+      }
+    }
+    Memo1.Lines.Add(Text(TextId::EntryDone));
+  }
+  Memo1.Lines.Add(Text(TextId::AllDone));
+}
+
+void TForm1::Button3Click() { Close(); }
+
+void TForm1::Button4Click() {
+  Memo4.Lines.Add(Text(TextId::ReportBodyEnd));
+  Memo4.Lines.Add(Text(TextId::ReportHtmlEnd));
+  const std::uint32_t t0 = TickSource();
+
+  app::FeatureVector probe;
+  app::AnalysePicture(TheEngine(), Image1.Canvas(), probe);
+  for (std::size_t j = 0; j < probe.size(); ++j) {
+    ProbeRow[j] = probe[j];
+    Memo2.Lines.Add(app::ProbeLine(probe[j]));
+  }
+
+  // Entries are measured DISTANCE_LANES at a time, in order, so the earliest
+  // of equally near entries still wins; lanes past the last entry measure the
+  // probe against itself and are ignored. The pane's count is read before
+  // every pass; nothing in the search changes it.
+  std::size_t best = 0;
+  double bestDistance = kInitialBestDistance;
+  for (std::size_t first = 0; first < static_cast<std::size_t>(Memo3.Lines.Count()); first += app::DISTANCE_LANES) {
+    const std::size_t lanes =
+        std::min(app::DISTANCE_LANES, static_cast<std::size_t>(Memo3.Lines.Count()) - first);
+    const app::FeatureVector* rows[app::DISTANCE_LANES];
+    for (std::size_t k = 0; k < app::DISTANCE_LANES; ++k) rows[k] = k < lanes ? &RowOf(first + k) : &ProbeRow;
+    double distances[app::DISTANCE_LANES];
+    app::SquaredDistances(ProbeRow, rows, distances);
+    for (std::size_t k = 0; k < lanes; ++k) {
+      if (distances[k] < bestDistance) {
+        best = first + k;
+        bestDistance = distances[k];
+      }
+    }
+  }
+
+  Memo1.Lines.Add(app::IdentifiedSentence(LabelOf(best)));
+  for (const std::string& line : app::ReportEntryLines(PathOf(best), LabelOf(best), RowOf(best)))
+    Memo4.Lines.Add(line);
+  const std::uint32_t t1 = TickSource();
+  Memo1.Lines.Add(Text(TextId::StartTick) + rt::IntToStr(rt::TickAsInt(t0)) + Text(TextId::Milliseconds));
+  Memo1.Lines.Add(Text(TextId::EndTick) + rt::IntToStr(rt::TickAsInt(t1)) + Text(TextId::Milliseconds));
+  Memo4.Lines.Add(Text(TextId::ReportBodyEnd));
+  Memo4.Lines.Add(Text(TextId::ReportHtmlEnd));
+  Memo1.Lines.Add(Text(TextId::Elapsed) + rt::IntToStr(rt::TickDifference(t1, t0)) + Text(TextId::Milliseconds));
+}
+
+void TForm1::Button5Click() {
+  if (OpenDialog1.Execute()) LoadDataFile(OpenDialog1.FileName);
+}
+
+void TForm1::LoadDataFile(const std::string& file) {
+  LastFileName = file;
+  Memo3.Lines.LoadFromFile(LastFileName);
+  DataFolder = app::AbsoluteFolderOf(LastFileName);
+  Memo1.Lines.Add(Text(TextId::FileOpened));
+}
+
+void TForm1::Button6Click() {
+  Memo2.Lines.Clear();
+  Memo1.Lines.Clear();
+  Memo4.Lines.Clear();
+}
+
+void TForm1::Button7Click() {
+  if (!SaveDialog1.Execute()) return;
+  // The pane's save replaces the file in one step: a failure leaves an
+  // earlier file whole, and the log lines below are not written.
+  Memo4.Lines.SaveToFile(SaveDialog1.FileName);
+  Memo1.Lines.Add(Text(TextId::SaveDone));
+  Memo1.Lines.Add(Text(TextId::SavedAs) + SaveDialog1.FileName + Text(TextId::OpenInBrowser));
+}

@@ -1,0 +1,205 @@
+// The window's two workflow handlers without a display: identification
+// against 20 and 10,000 training entries, and a training run over 1,000 and
+// 10,000 small BMP files.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "runtime/Application.h"
+#include "runtime/Bitmap.h"
+
+namespace {
+
+// Pane appends between clears: keeps the panes far below their capacity.
+constexpr int kIdentificationsPerClear = 256;
+
+class TBenchMessages final : public rt::TMessageHost {
+ public:
+  void ShowErrorBox(const std::string&, const std::string& text) override { Last = text; }
+  std::string Last;
+};
+
+TBenchMessages& Messages() {
+  static TBenchMessages messages;
+  rt::Application().Messages = &messages;
+  return messages;
+}
+
+// A picture whose corner is not degenerate: a grey ramp with a per-picture
+// offset, so that the power iteration has real work and every entry differs.
+rt::TColor RampColour(std::int32_t x, std::int32_t y, int offset) {
+  const auto grey = static_cast<rt::TColor>((x * 7 + y * 3 + offset * 11) % 256);
+  return grey | (grey << 8) | (((grey + static_cast<rt::TColor>(offset)) & 0xFF) << 16);
+}
+
+void Put16(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+// A 24-bit bottom-up BMP.
+std::string BmpBytes(std::int32_t width, std::int32_t height, int offset) {
+  const auto stride = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);
+  const std::uint32_t size = stride * static_cast<std::uint32_t>(height);
+  std::string out = "BM";
+  Put32(out, 54 + size);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, static_cast<std::uint32_t>(width));
+  Put32(out, static_cast<std::uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, 24);
+  for (int i = 0; i < 6; ++i) Put32(out, i == 1 ? size : 0);
+  for (std::int32_t y = height - 1; y >= 0; --y) {
+    std::uint32_t written = 0;
+    for (std::int32_t x = 0; x < width; ++x, written += 3) {
+      const rt::TColor c = RampColour(x, y, offset);
+      out += static_cast<char>((c >> 16) & 0xFF);
+      out += static_cast<char>((c >> 8) & 0xFF);
+      out += static_cast<char>(c & 0xFF);
+    }
+    for (; written < stride; ++written) out += '\0';
+  }
+  return out;
+}
+
+// A folder of n small BMPs and the data file naming them, made once per size.
+class TTrainingSet {
+ public:
+  explicit TTrainingSet(int entries) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "faceid-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    std::string data;
+    for (int i = 0; i < entries; ++i) {
+      const std::string name = "face" + std::to_string(i) + ".bmp";
+      std::ofstream(folder_ / name, std::ios::binary) << BmpBytes(32, 32, i);
+      data += name + ",Person " + std::to_string(i) + "\r\n";
+    }
+    std::ofstream(folder_ / "data.txt", std::ios::binary) << data;
+  }
+  ~TTrainingSet() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  TTrainingSet(const TTrainingSet&) = delete;
+  TTrainingSet& operator=(const TTrainingSet&) = delete;
+
+  bool Ok() const { return !folder_.empty(); }
+  std::string DataFile() const { return (folder_ / "data.txt").string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+const TTrainingSet& TrainingSet(int entries) {
+  static std::map<int, std::unique_ptr<TTrainingSet>> sets;
+  auto& set = sets[entries];
+  if (!set) set = std::make_unique<TTrainingSet>(entries);
+  return *set;
+}
+
+// Answers the one data-file dialog of a benchmark's setup.
+class TOneAnswer final : public rt::TDialogHost {
+ public:
+  explicit TOneAnswer(std::string file) : file_(std::move(file)) {}
+  std::optional<std::string> RunFileDialog(const rt::TDialogRequest&) override { return file_; }
+
+ private:
+  std::string file_;
+};
+
+std::unique_ptr<TForm1> CreatedForm() {
+  auto form = std::make_unique<TForm1>();
+  form->Image1.ScreenWidth = 51;
+  form->Image1.ScreenHeight = 54;
+  form->OnCreate();
+  return form;
+}
+
+void ClearPanes(TForm1& form) {
+  form.Memo1.Lines.Clear();
+  form.Memo2.Lines.Clear();
+  form.Memo4.Lines.Clear();
+}
+
+// Identification of a 64 x 64 picture against a table of n entries, filled as
+// a training run would leave it.
+void BM_Identify(benchmark::State& state) {
+  TBenchMessages& messages = Messages();
+  messages.Last.clear();
+  const auto entries = static_cast<std::size_t>(state.range(0));
+  auto form = CreatedForm();
+  std::string pane;
+  form->Features.resize(entries);
+  form->Labels.resize(entries);
+  form->Paths.resize(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    for (std::size_t j = 0; j < form->Features[i].size(); ++j)
+      form->Features[i][j] = static_cast<double>((i * 31 + j * 17) % 1000) / 1000.0;
+    form->Labels[i] = "Person " + std::to_string(i);
+    form->Paths[i] = "face" + std::to_string(i) + ".bmp";
+    pane += form->Paths[i] + "," + form->Labels[i] + "\r\n";
+  }
+  form->Memo3.Lines.SetText(pane);
+  std::vector<rt::TColor> pixels;
+  for (std::int32_t y = 0; y < 64; ++y)
+    for (std::int32_t x = 0; x < 64; ++x) pixels.push_back(RampColour(x, y, 5));
+  form->Image1.Picture.Assign(rt::TBitmap::FromPixels(64, 64, std::move(pixels)));
+  form->RadioGroup1.SetItemIndex(1);
+
+  int sinceClear = 0;
+  for (auto _ : state) {
+    form->Button4.OnClick();
+    if (++sinceClear == kIdentificationsPerClear) {
+      state.PauseTiming();
+      ClearPanes(*form);
+      sinceClear = 0;
+      state.ResumeTiming();
+    }
+  }
+  if (!messages.Last.empty()) state.SkipWithError(messages.Last.c_str());
+}
+BENCHMARK(BM_Identify)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A training run over n small BMPs named in the data pane.
+void BM_Train(benchmark::State& state) {
+  TBenchMessages& messages = Messages();
+  messages.Last.clear();
+  const TTrainingSet& set = TrainingSet(static_cast<int>(state.range(0)));
+  if (!set.Ok()) {
+    state.SkipWithError("cannot make the training set");
+    return;
+  }
+  auto form = CreatedForm();
+  TOneAnswer answer(set.DataFile());
+  rt::Application().Dialogs = &answer;
+  form->Button5.OnClick();
+  rt::Application().Dialogs = nullptr;
+
+  for (auto _ : state) {
+    form->Button2.OnClick();
+    state.PauseTiming();
+    ClearPanes(*form);
+    state.ResumeTiming();
+  }
+  if (!messages.Last.empty()) state.SkipWithError(messages.Last.c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Train)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

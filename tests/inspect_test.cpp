@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "app/Analysis.h"
+#include "runtime/Bitmap.h"
+#include "runtime/Picture.h"
+#include "tests/TestSupport.h"
+
+using testing_support::TestData;
+
+namespace {
+
+struct InspectRun {
+  int status;
+  std::vector<std::string> lines;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+InspectRun Inspect(const std::vector<std::string>& args) {
+  std::string command = Quote(FACEID_INSPECT);
+  for (const std::string& a : args) command += " " + Quote(a);
+  command += " 2>/dev/null";
+  InspectRun run{};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+  return run;
+}
+
+std::string Sample(const char* name) { return std::string(FACEID_SOURCE_DIR) + "/samples/" + name; }
+
+}  // namespace
+
+TEST(Inspect, UsageErrorsExitWithTwo) {
+  EXPECT_EQ(Inspect({}).status, 2);
+  EXPECT_EQ(Inspect({"--frobnicate", Sample("people/amy_1.bmp")}).status, 2);
+  EXPECT_EQ(Inspect({"--pixels"}).status, 2);
+}
+
+TEST(Inspect, ABitmapListsItsSizeAndTheTrainingRunsFeatureLines) {
+  const std::string path = Sample("people/amy_1.bmp");
+  InspectRun run = Inspect({path});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 21u);
+  EXPECT_EQ(run.lines[0], path + ": bitmap 64 x 64");
+
+  auto graphic = rt::LoadGraphicFromFile(path);
+  auto engine = TPWD::Create();
+  app::FeatureVector features{};
+  app::AnalysePicture(*engine, static_cast<const rt::TBitmap&>(*graphic).Canvas(), features);
+  for (int j = 0; j < 20; ++j) EXPECT_EQ(run.lines[1 + j], app::FeatureLine(j, features[j]));
+}
+
+TEST(Inspect, PixelsAreTheCornerAsTheEngineReadsIt) {
+  const std::string path = TestData("bmpsuite/g/rgb24.bmp");
+  InspectRun run = Inspect({"--pixels", path});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 1u + 30u + 20u);
+  auto graphic = rt::LoadGraphicFromFile(path);
+  const rt::TCanvas& canvas = static_cast<const rt::TBitmap&>(*graphic).Canvas();
+  for (int y = 0; y < 30; ++y) {
+    std::string expected;
+    for (int x = 0; x < 30; ++x) {
+      char hex[10];
+      std::snprintf(hex, sizeof hex, x == 0 ? "%08X" : " %08X", static_cast<unsigned>(canvas.GetPixel(x, y)));
+      expected += hex;
+    }
+    EXPECT_EQ(run.lines[1 + y], expected) << "y = " << y;
+  }
+}
+
+TEST(Inspect, FailuresPrintTheProgramsMessageAndExitWithOne) {
+  struct Case {
+    std::string path;
+    std::string line;
+  } cases[] = {
+      {TestData("bmpsuite/ref/rgb24.png"), ": Unknown picture file extension (.png)"},
+      {TestData("bmpsuite/b/badheadersize.bmp"), ": Bitmap image is not valid."},
+      {"/no/such/file.bmp", ": Cannot open file /no/such/file.bmp."},
+      {TestData("ico/icotool_cursor_32.cur"), ": Unknown picture file extension (.cur)"},
+  };
+  for (const Case& c : cases) {
+    InspectRun run = Inspect({c.path});
+    EXPECT_EQ(run.status, 1) << c.path;
+    ASSERT_EQ(run.lines.size(), 1u) << c.path;
+    EXPECT_EQ(run.lines[0], c.path + c.line);
+  }
+  // One failure among good pictures still reports every picture.
+  InspectRun mixed = Inspect({Sample("people/amy_1.bmp"), "/no/such/file.bmp", Sample("probes/ben.bmp")});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.lines.size(), 21u + 1u + 21u);
+}
+
+TEST(Inspect, EveryTestFileIsReadOrRefusedWithoutACrash) {
+  int files = 0;
+  for (const char* folder : {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile"}) {
+    std::vector<std::string> args = {"--pixels"};
+    for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
+      if (entry.is_regular_file()) args.push_back(entry.path().string());
+    files += static_cast<int>(args.size()) - 1;
+    InspectRun run = Inspect(args);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << folder << " exit " << run.status;
+  }
+  EXPECT_GT(files, 100);
+}
+
+TEST(Inspect, IconsAndMetafilesHaveNoPixelsForTheEngine) {
+  for (const std::string& path : {TestData("metafile/inkscape_drawing.emf"), TestData("ico/im_8bit_32.ico")}) {
+    InspectRun run = Inspect({"--pixels", path});
+    EXPECT_EQ(run.status, 0) << path;
+    ASSERT_EQ(run.lines.size(), 2u) << path;
+    EXPECT_EQ(run.lines[1], path + ": Can only modify an image if it contains a bitmap.");
+  }
+}

@@ -130,7 +130,7 @@ class Form1Test : public ::testing::Test {
 
 // The status log right after FormCreate.
 std::vector<std::string> InitialLog();
-// A built-in text as the Part writes it, in the current code page.
+// A built-in text, written here in UTF-8, in the current code page.
 std::string Encoded(const char* utf8);
 
 }  // namespace form1_test

@@ -1,0 +1,79 @@
+// The feature engine's cost per picture: the capture of the sample and the
+// power iteration, on the worst case and on an ordinary picture.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/Pwd.h"
+
+namespace {
+
+using GreyPicture = std::int32_t (*)(std::int32_t x, std::int32_t y);
+
+// A picture of 30 x 30 pixels in the form the pixel read gives them.
+class TBenchCanvas final : public rt::TCanvas {
+ public:
+  explicit TBenchCanvas(GreyPicture picture) : Picture(picture) {}
+
+  rt::TColor GetPixel(std::int32_t x, std::int32_t y) const override {
+    if (x < 0 || y < 0 || x >= TPWD::SAMPLE_SIZE || y >= TPWD::SAMPLE_SIZE) {
+      return rt::CLR_INVALID;
+    }
+    return static_cast<rt::TColor>(Picture(x, y)) * 0x010101u;
+  }
+
+ private:
+  GreyPicture Picture;
+};
+
+// Two eigenvalues of equal magnitude: the iteration runs to its limit.
+std::int32_t Checkerboard(std::int32_t x, std::int32_t y) { return (x + y) % 2 != 0 ? 255 : 0; }
+
+// Something like the corner of a portrait: a bright oval on a darker
+// background with a little texture.
+std::int32_t FaceLike(std::int32_t x, std::int32_t y) {
+  const double dx = (x - 15.0) / 11.0;
+  const double dy = (y - 17.0) / 14.0;
+  const double inside = dx * dx + dy * dy;
+  const double base = inside < 1.0 ? 200.0 - 60.0 * inside : 60.0 + 2.0 * y;
+  const std::uint32_t texture = ((static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u)) % 16u;
+  return static_cast<std::int32_t>(std::lround(base)) + static_cast<std::int32_t>(texture);
+}
+
+std::int32_t Gradient(std::int32_t x, std::int32_t y) { return 40 + 4 * x + 2 * y; }
+
+void PowerMethodOn(benchmark::State& state, GreyPicture picture) {
+  const TPWDPtr engine = TPWD::Create();
+  const TBenchCanvas canvas(picture);
+  engine->Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);
+  engine->ToGray();
+  std::int32_t status = 0;
+  for (auto _ : state) {
+    status = engine->PowerMethod();
+    benchmark::DoNotOptimize(status);
+    benchmark::ClobberMemory();
+  }
+  state.counters["status"] = status;
+}
+
+void BM_PowerMethodCheckerboard(benchmark::State& state) { PowerMethodOn(state, Checkerboard); }
+void BM_PowerMethodFaceLike(benchmark::State& state) { PowerMethodOn(state, FaceLike); }
+void BM_PowerMethodGradient(benchmark::State& state) { PowerMethodOn(state, Gradient); }
+
+void BM_CaptureToGray30x30(benchmark::State& state) {
+  const TPWDPtr engine = TPWD::Create();
+  const TBenchCanvas canvas(FaceLike);
+  for (auto _ : state) {
+    engine->Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);
+    engine->ToGray();
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_PowerMethodCheckerboard)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PowerMethodFaceLike)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PowerMethodGradient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureToGray30x30)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

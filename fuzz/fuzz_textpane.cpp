@@ -2,7 +2,7 @@
 // showing the text in Unicode and turning it back loses nothing.
 #include <cstdlib>
 
-#include "fuzz/MemFile.h"
+#include "fuzz/FuzzFile.h"
 #include "runtime/CodePage.h"
 #include "runtime/Exception.h"
 #include "runtime/TextPane.h"
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return rt::UseCodePage(page ? page : "BIG5") || rt::UseCodePage("UTF-8");
   }();
   (void)ready;
-  MemFile file(data, size);
+  FuzzFile file(data, size);
   rt::TTextPane pane;
   try {
     pane.LoadFromFile(file.Path());

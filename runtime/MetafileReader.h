@@ -1,14 +1,18 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
 
 #include "runtime/File.h"
 #include "runtime/Metafile.h"
 
 namespace rt {
 
-enum class MetafileFormat { Enhanced, Windows };
-
-// Reads an EMF or WMF file. Throws DecodeError.
+// Reads an EMF or WMF file. Throws DecodeError: TooLarge for a file beyond
+// the reader's limits, another reason for a damaged one.
 std::unique_ptr<TMetafile> ReadMetafileFile(const TFile& file, MetafileFormat format);
+
+// The same over bytes in memory; the file reader ends here.
+std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format);
 
 }  // namespace rt

@@ -44,7 +44,7 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
 
   TFile file = TFile::Open(path);
   try {
-    if (ext == "bmp") return ReadBmpFile(file);
+    if (ext == "bmp") return ReadBmpFile(std::move(file));  // the bitmap keeps the file for its rows
     if (ext == "ico") return ReadIcoFile(file);
     return ReadMetafileFile(file, ext == "emf" ? MetafileFormat::Enhanced : MetafileFormat::Windows);
   } catch (const DecodeError& e) {

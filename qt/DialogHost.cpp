@@ -1,0 +1,110 @@
+#include "qt/DialogHost.h"
+
+#include <QGridLayout>
+
+#include "qt/PicturePreview.h"
+#include "qt/QtText.h"
+
+namespace qtface {
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// "*.bmp;*.ico" as Qt's space-separated "*.bmp *.ico".
+QString PatternList(std::string_view patterns) {
+  QStringList list;
+  while (!patterns.empty()) {
+    const std::size_t semicolon = patterns.find(';');
+    const std::string_view one = Trimmed(patterns.substr(0, semicolon));
+    if (!one.empty()) list << ToQString(one);
+    if (semicolon == std::string_view::npos) break;
+    patterns.remove_prefix(semicolon + 1);
+  }
+  return list.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QStringList NameFiltersOf(std::string_view filter) {
+  QStringList filters;
+  while (!filter.empty()) {
+    const std::size_t bar = filter.find('|');
+    const std::string_view description = filter.substr(0, bar);
+    std::string_view patterns;
+    if (bar == std::string_view::npos) {
+      filter = {};
+    } else {
+      filter.remove_prefix(bar + 1);
+      const std::size_t next = filter.find('|');
+      patterns = filter.substr(0, next);
+      filter = next == std::string_view::npos ? std::string_view{} : filter.substr(next + 1);
+    }
+    const QString list = PatternList(patterns);
+    if (list.isEmpty()) continue;
+    filters << ToQString(description) + QStringLiteral(" (") + list + QLatin1Char(')');
+  }
+  return filters;
+}
+
+TQtDialogSettings TranslateDialogRequest(const rt::TDialogRequest& request) {
+  TQtDialogSettings settings;
+  const bool save = request.Kind == rt::TDialogKind::SaveFile;
+  settings.AcceptMode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+  // Open dialogs too take a typed name of a file that does not exist; loading
+  // it then fails with the file's own message.
+  settings.FileMode = QFileDialog::AnyFile;
+  settings.Options = QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
+  // The save dialog replaces an existing file without asking.
+  if (save) settings.Options |= QFileDialog::DontConfirmOverwrite;
+  settings.NameFilters = NameFiltersOf(request.Filter);
+  if (!settings.NameFilters.isEmpty()) {
+    const qsizetype index = request.FilterIndex - 1;
+    settings.SelectedNameFilter = settings.NameFilters.value(index >= 0 && index < settings.NameFilters.size() ? index : 0);
+  }
+  settings.DefaultSuffix = ToQString(request.DefaultExt);
+  settings.Directory = PathToQString(request.InitialDir);
+  settings.SelectedFile = PathToQString(request.FileName);
+  settings.Preview = request.Kind == rt::TDialogKind::OpenPicture;
+  return settings;
+}
+
+void ApplyDialogSettings(QFileDialog& dialog, const TQtDialogSettings& settings) {
+  // The options first: they decide which dialog is built and how its filter
+  // list is shown.
+  dialog.setOptions(settings.Options);
+  dialog.setAcceptMode(settings.AcceptMode);
+  dialog.setFileMode(settings.FileMode);
+  if (!settings.NameFilters.isEmpty()) {
+    dialog.setNameFilters(settings.NameFilters);
+    dialog.selectNameFilter(settings.SelectedNameFilter);
+  }
+  dialog.setDefaultSuffix(settings.DefaultSuffix);
+  if (!settings.Directory.isEmpty()) dialog.setDirectory(settings.Directory);
+  if (!settings.SelectedFile.isEmpty()) dialog.selectFile(settings.SelectedFile);
+}
+
+std::optional<std::string> TQtDialogHost::RunFileDialog(const rt::TDialogRequest& request) {
+  const TQtDialogSettings settings = TranslateDialogRequest(request);
+  QFileDialog dialog(owner_.data());
+  ApplyDialogSettings(dialog, settings);
+  // Qt's own dialog lays itself out on a grid; the preview takes a column of
+  // its own beside the file list.
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (settings.Preview && grid != nullptr) {
+    auto* preview = new TPicturePreview(&dialog);
+    grid->addWidget(preview, 1, grid->columnCount());
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+    if (!settings.SelectedFile.isEmpty()) preview->ShowFile(settings.SelectedFile);
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return PathFromQString(chosen.first());
+}
+
+}  // namespace qtface

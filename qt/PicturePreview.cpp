@@ -1,0 +1,82 @@
+#include "qt/PicturePreview.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <new>
+
+#include "qt/PictureDrawing.h"
+#include "qt/QtText.h"
+#include "runtime/Exception.h"
+#include "runtime/Picture.h"
+#include "runtime/Texts.h"
+
+namespace qtface {
+
+// The preview's picture area, in logical pixels.
+inline constexpr int kPreviewSide = 160;
+
+class TPreviewArea final : public QFrame {
+ public:
+  explicit TPreviewArea(const TPicturePreview& owner, QWidget* parent) : QFrame(parent), owner_(owner) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFixedSize(kPreviewSide, kPreviewSide);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    try {
+      if (const rt::TGraphic* graphic = owner_.Graphic()) {
+        QPainter painter(this);
+        DrawPictureFitted(painter, *graphic, contentsRect());
+      }
+    } catch (...) {
+      // Painting cannot report; the area stays empty.
+    }
+  }
+
+ private:
+  const TPicturePreview& owner_;
+};
+
+TPicturePreview::TPicturePreview(QWidget* parent)
+    : QWidget(parent), area_(new TPreviewArea(*this, this)), caption_(new QLabel(this)) {
+  setObjectName(QStringLiteral("PicturePreview"));
+  caption_->setObjectName(QStringLiteral("PicturePreviewCaption"));
+  caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  caption_->setWordWrap(true);
+  caption_->setTextFormat(Qt::PlainText);
+  caption_->setFixedWidth(kPreviewSide);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(area_);
+  layout->addWidget(caption_);
+  layout->addStretch(1);
+}
+
+TPicturePreview::~TPicturePreview() = default;
+
+void TPicturePreview::ShowFile(const QString& path) {
+  graphic_.reset();
+  QString caption;
+  if (!path.isEmpty() && !QFileInfo(path).isDir()) {
+    try {
+      graphic_ = rt::LoadGraphicFromFile(PathFromQString(path));
+      caption = QStringLiteral("%1 \u00D7 %2").arg(graphic_->Width()).arg(graphic_->Height());
+    } catch (const rt::Exception& e) {
+      caption = ToQString(e.Message);
+    } catch (const std::bad_alloc&) {
+      caption = ToQString(rt::Text(rt::TextId::OutOfMemory));
+    } catch (const std::exception& e) {
+      caption = ToQString(e.what());
+    } catch (...) {
+      // A failure without a message leaves the caption empty.
+    }
+  }
+  caption_->setText(caption);
+  area_->update();
+}
+
+}  // namespace qtface

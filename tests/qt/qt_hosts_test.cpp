@@ -1,0 +1,226 @@
+// The Qt hosts: the error box as a real QMessageBox, the file dialogs as
+// Qt's own dialog with the window's filters and options, and the
+// open-picture dialog's preview.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/Form1.h"
+#include "qt/DialogHost.h"
+#include "qt/MessageHost.h"
+#include "qt/PicturePreview.h"
+#include "qt/QtText.h"
+#include "runtime/Exception.h"
+#include "tests/qt/qt_support.h"
+
+namespace qt_test {
+namespace {
+
+struct TShownBox {
+  QString Title, Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons Buttons;
+  Qt::WindowModality Modality = Qt::NonModal;
+  bool operator==(const TShownBox&) const = default;
+};
+
+// Reads the next error box and closes it with its OK button.
+void ReadAndCloseBox(TShownBox& shown) {
+  WhenModal([&shown](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) {
+      ADD_FAILURE() << "the modal widget is no message box";
+      modal->close();
+      return;
+    }
+    shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality()};
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+}
+
+class ErrorBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::Application().Title = kTitle;
+    rt::Application().Messages = &host;
+  }
+  THostsSaver saved;
+  qtface::TQtMessageHost host;
+};
+
+TEST_F(ErrorBoxTest, IsAModalCriticalBoxWithOneOkButton) {
+  TShownBox shown;
+  ReadAndCloseBox(shown);
+  host.ShowErrorBox(kTitle, Encoded("這是") + " <b>not bold</b>.");
+  EXPECT_EQ(shown, (TShownBox{QStringLiteral("faceid"), QString::fromUtf8("這是 <b>not bold</b>."), QMessageBox::Critical,
+                              QMessageBox::Ok, Qt::ApplicationModal}));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ErrorBoxTest, AFailingHandlerShowsItsMessageByTheBoxsRule) {
+  struct TCase {
+    std::function<void()> Handler;
+    QString Text;
+  };
+  const TCase cases[] = {
+      {[] { throw rt::Exception("Cannot open file /x/a.bmp"); }, QStringLiteral("Cannot open file /x/a.bmp.")},
+      {[] { throw rt::Exception("Unknown picture file extension (.png)"); },
+       QStringLiteral("Unknown picture file extension (.png)")},
+      // An exception that carries no message shows an empty one.
+      {[] { throw 42; }, QString()},
+  };
+  for (const TCase& c : cases) {
+    TShownBox shown;
+    ReadAndCloseBox(shown);
+    rt::Application().Run(c.Handler);
+    EXPECT_EQ(shown.Text, c.Text);
+    EXPECT_EQ(shown.Title, QStringLiteral("faceid"));
+  }
+}
+
+// Acts on the next file dialog once it is up.
+void WithDialog(const std::function<void(QFileDialog&)>& act) {
+  WhenModal([act](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "the modal widget is no file dialog";
+      modal->close();
+      return;
+    }
+    act(*dialog);
+  });
+}
+
+QStringList ShownFilters(QFileDialog& dialog) {
+  QStringList shown;
+  if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+  return shown;
+}
+
+// Types a name into the dialog's name field and confirms it.
+void TypeAndAccept(QFileDialog& dialog, const QString& name) {
+  auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(name);
+  QTest::keyClick(edit, Qt::Key_Return);
+}
+
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scratch.isValid()); }
+  rt::TDialogRequest RequestOf(const rt::TFileDialog& dialog) const {
+    rt::TDialogRequest request;
+    request.Kind = dialog.Kind;
+    request.Filter = dialog.Filter;
+    request.FilterIndex = dialog.FilterIndex;
+    request.DefaultExt = dialog.DefaultExt;
+    request.InitialDir = scratch.path().toStdString();
+    return request;
+  }
+  std::string Path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)).toStdString(); }
+
+  QTemporaryDir scratch;
+  TForm1 form;
+  qtface::TQtDialogHost host;
+};
+
+TEST_F(FileDialogTest, OpenDialogShowsItsFilterAndTakesATypedMissingName) {
+  QStringList filters;
+  QString directory;
+  WithDialog([&](QFileDialog& dialog) {
+    filters = ShownFilters(dialog);
+    directory = dialog.directory().absolutePath();
+    TypeAndAccept(dialog, QStringLiteral("missing.txt"));
+  });
+  const std::optional<std::string> chosen = host.RunFileDialog(RequestOf(form.OpenDialog1));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("*.txt")});
+  EXPECT_EQ(directory, scratch.path());
+  EXPECT_EQ(chosen, Path("missing.txt"));
+}
+
+TEST_F(FileDialogTest, CancellingGivesNothing) {
+  WithDialog([](QFileDialog& dialog) { dialog.reject(); });
+  EXPECT_EQ(host.RunFileDialog(RequestOf(form.OpenDialog1)), std::nullopt);
+}
+
+TEST_F(FileDialogTest, SaveDialogAddsTheDefaultExtensionAndReplacesWithoutAsking) {
+  WithDialog([](QFileDialog& dialog) { TypeAndAccept(dialog, QStringLiteral("report")); });
+  EXPECT_EQ(host.RunFileDialog(RequestOf(form.SaveDialog1)), Path("report.htm"));
+
+  WriteFile(Path("old.htm"), "old");
+  QStringList filters;
+  WithDialog([&](QFileDialog& dialog) {
+    filters = ShownFilters(dialog);
+    // Confirming an existing name closes the dialog at once: no question.
+    TypeAndAccept(dialog, QStringLiteral("old.htm"));
+  });
+  EXPECT_EQ(host.RunFileDialog(RequestOf(form.SaveDialog1)), Path("old.htm"));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("htm")});
+}
+
+TEST_F(FileDialogTest, ItOffersTheNameChosenLastTime) {
+  WriteFile(Path("faces.txt"), "a.bmp,Tom\r\n");
+  rt::TDialogRequest request = RequestOf(form.OpenDialog1);
+  request.FileName = Path("faces.txt");
+  QString offered;
+  WithDialog([&](QFileDialog& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    offered = edit->text();
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(host.RunFileDialog(request), Path("faces.txt"));
+  EXPECT_EQ(offered, QStringLiteral("faces.txt"));
+}
+
+TEST_F(FileDialogTest, PictureDialogListsFiveFiltersAndPreviewsThePicture) {
+  rt::TDialogRequest request = RequestOf(form.OpenPictureDialog1);
+  request.FileName = TestData("bmpsuite/g/pal8.bmp");
+  request.InitialDir = TestData("bmpsuite/g");
+  QStringList filters;
+  QString selected;
+  QString caption;
+  WithDialog([&](QFileDialog& dialog) {
+    filters = ShownFilters(dialog);
+    selected = dialog.selectedNameFilter();
+    if (auto* preview = dialog.findChild<qtface::TPicturePreview*>()) caption = preview->Caption();
+    dialog.reject();
+  });
+  EXPECT_EQ(host.RunFileDialog(request), std::nullopt);
+  EXPECT_EQ(filters, (QStringList{QStringLiteral("All (*.bmp;*.ico;*.emf;*.wmf)"), QStringLiteral("Bitmaps (*.bmp)"),
+                                  QStringLiteral("Icons (*.ico)"), QStringLiteral("Enhanced Metafiles (*.emf)"),
+                                  QStringLiteral("Metafiles (*.wmf)")}));
+  EXPECT_TRUE(selected.startsWith(QStringLiteral("All ")));
+  EXPECT_EQ(caption, QStringLiteral("127 \u00D7 64"));
+}
+
+TEST(PicturePreview, ShowsTheSizeOrTheReadersMessage) {
+  struct TCase {
+    std::string Path;
+    QString Caption;
+    bool Picture;
+  };
+  const TCase cases[] = {
+      {TestData("bmpsuite/g/pal8.bmp"), QStringLiteral("127 \u00D7 64"), true},
+      {TestData("ico/icotool_24bit_32.ico"), QStringLiteral("32 \u00D7 32"), true},
+      {TestData("bmpsuite/b/badbitcount.bmp"), QStringLiteral("Bitmap image is not valid"), false},
+      {TestData("metafile/MANIFEST.tsv"), QStringLiteral("Unknown picture file extension (.tsv)"), false},
+      {TestData("bmpsuite/g"), QString(), false},
+      {std::string(), QString(), false},
+  };
+  qtface::TPicturePreview preview;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    preview.ShowFile(qtface::PathToQString(c.Path));
+    EXPECT_EQ(preview.Caption(), c.Caption);
+    EXPECT_EQ(preview.Graphic() != nullptr, c.Picture);
+  }
+}
+
+}  // namespace
+}  // namespace qt_test

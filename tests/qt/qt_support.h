@@ -1,0 +1,109 @@
+#pragma once
+// The Qt face under test: one QApplication for the whole binary on the
+// offscreen platform, hosts that record or script what the window asks, and
+// a created, shown main window.
+#include <QApplication>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "qt/FormWindow.h"
+#include "runtime/Application.h"
+#include "runtime/Canvas.h"
+
+namespace qt_test {
+
+// Answers file dialogs from a queue; nothing left cancels.
+class TScriptedDialogs final : public rt::TDialogHost {
+ public:
+  std::optional<std::string> RunFileDialog(const rt::TDialogRequest& request) override {
+    Requests.push_back(request);
+    if (Answers.empty()) return std::nullopt;
+    std::optional<std::string> answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  std::deque<std::optional<std::string>> Answers;
+  std::vector<rt::TDialogRequest> Requests;
+};
+
+struct TErrorBox {
+  std::string Caption;
+  std::string Text;
+  bool operator==(const TErrorBox&) const = default;
+};
+
+class TCapturedMessages final : public rt::TMessageHost {
+ public:
+  void ShowErrorBox(const std::string& caption, const std::string& text) override {
+    Boxes.push_back({caption, text});
+  }
+  std::vector<TErrorBox> Boxes;
+};
+
+// Puts the application object's hosts and title back when it goes.
+class THostsSaver {
+ public:
+  THostsSaver();
+  THostsSaver(const THostsSaver&) = delete;
+  THostsSaver& operator=(const THostsSaver&) = delete;
+  ~THostsSaver();
+
+ private:
+  rt::TMessageHost* messages_;
+  rt::TDialogHost* dialogs_;
+  std::string title_;
+};
+
+// The title the tests give the application object.
+inline constexpr const char* kTitle = "faceid";
+
+// A picture pixel as 0x00BBGGRR.
+using TPixels = std::function<rt::TColor(std::int32_t x, std::int32_t y)>;
+// A 24-bit bottom-up BMP without compression.
+void WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, const TPixels& pixels);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// A text of the program as the current code page holds it, from UTF-8.
+std::string Encoded(const char* utf8);
+
+// The test data of other programs.
+std::string TestData(const char* relative);
+
+// Runs `act` on the next modal widget (a dialog, the error box) once it is up
+// and its own event loop runs; a test fails when none comes.
+void WhenModal(const std::function<void(QWidget*)>& act);
+
+// A created main window, shown, with scripted dialogs and recorded error boxes.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  template <typename W = QWidget>
+  W* Widget(const char* name) const {
+    W* widget = window->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  std::string Path(const char* name) const { return scratch.filePath(QString::fromLatin1(name)).toStdString(); }
+
+  std::unique_ptr<THostsSaver> saved;
+  QTemporaryDir scratch;
+  TScriptedDialogs dialogs;
+  TCapturedMessages messages;
+  std::unique_ptr<TForm1> form;
+  std::unique_ptr<qtface::TFormWindow> window;
+};
+
+}  // namespace qt_test

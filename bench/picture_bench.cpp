@@ -20,6 +20,7 @@
 #include "engine/Pwd.h"
 #include "runtime/Bitmap.h"
 #include "runtime/Picture.h"
+#include "tests/BmpBuilder.h"
 
 #ifdef FACEID_BENCH_QT
 #include <QImage>
@@ -33,39 +34,13 @@ constexpr std::int32_t kLargeSide = 6000;
 constexpr std::int32_t kSmallWidth = 640;
 constexpr std::int32_t kSmallHeight = 480;
 
-void Put16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // Writes a 24-bit bottom-up BMP with a colour gradient.
 void WriteBmp24(const std::string& path, std::int32_t width, std::int32_t height) {
-  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  std::string header = "BM";
-  Put32(header, static_cast<std::uint32_t>(54 + stride * static_cast<std::size_t>(height)));
-  Put32(header, 0);
-  Put32(header, 54);
-  Put32(header, 40);
-  Put32(header, static_cast<std::uint32_t>(width));
-  Put32(header, static_cast<std::uint32_t>(height));
-  Put16(header, 1);
-  Put16(header, 24);
-  for (int i = 0; i < 6; ++i) Put32(header, 0);
+  const std::string bytes = testing_support::Bmp24(width, height, [](std::int32_t x, std::int32_t y) {
+    return static_cast<std::uint32_t>(((x ^ y) & 0xFF) | ((y & 0xFF) << 8) | ((x & 0xFF) << 16));
+  });
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::string row(stride, '\0');
-  for (std::int32_t y = height - 1; y >= 0; --y) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      row[static_cast<std::size_t>(x) * 3] = static_cast<char>(x);
-      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<char>(y);
-      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<char>(x ^ y);
-    }
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
-  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

@@ -16,6 +16,7 @@
 #include "app/Form1.h"
 #include "runtime/Application.h"
 #include "runtime/Bitmap.h"
+#include "tests/BmpBuilder.h"
 
 namespace {
 
@@ -41,40 +42,8 @@ rt::TColor RampColour(std::int32_t x, std::int32_t y, int offset) {
   return grey | (grey << 8) | (((grey + static_cast<rt::TColor>(offset)) & 0xFF) << 16);
 }
 
-void Put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// A 24-bit bottom-up BMP.
 std::string BmpBytes(std::int32_t width, std::int32_t height, int offset) {
-  const auto stride = static_cast<std::uint32_t>((width * 3 + 3) / 4 * 4);
-  const std::uint32_t size = stride * static_cast<std::uint32_t>(height);
-  std::string out = "BM";
-  Put32(out, 54 + size);
-  Put32(out, 0);
-  Put32(out, 54);
-  Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(width));
-  Put32(out, static_cast<std::uint32_t>(height));
-  Put16(out, 1);
-  Put16(out, 24);
-  for (int i = 0; i < 6; ++i) Put32(out, i == 1 ? size : 0);
-  for (std::int32_t y = height - 1; y >= 0; --y) {
-    std::uint32_t written = 0;
-    for (std::int32_t x = 0; x < width; ++x, written += 3) {
-      const rt::TColor c = RampColour(x, y, offset);
-      out += static_cast<char>((c >> 16) & 0xFF);
-      out += static_cast<char>((c >> 8) & 0xFF);
-      out += static_cast<char>(c & 0xFF);
-    }
-    for (; written < stride; ++written) out += '\0';
-  }
-  return out;
+  return testing_support::Bmp24(width, height, [offset](std::int32_t x, std::int32_t y) { return RampColour(x, y, offset); });
 }
 
 // A folder of n small BMPs and the data file naming them, made once per size.

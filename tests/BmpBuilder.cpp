@@ -99,4 +99,13 @@ std::string BmpFields::Bytes() const {
   return out;
 }
 
+std::string Bmp24(std::int32_t width, std::int32_t height, const PixelFunction& colour) {
+  BmpFields bmp;
+  bmp.Width = width;
+  bmp.Height = height;
+  bmp.BitCount = 24;
+  bmp.Pixels = Rows24(width, height, colour);
+  return bmp.Bytes();
+}
+
 }  // namespace testing_support

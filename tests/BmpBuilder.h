@@ -44,4 +44,8 @@ struct BmpFields : DibFields {
   std::string Bytes() const;
 };
 
+// A plain 24-bit bottom-up BMP with the 40-byte header: the pictures the
+// workflow tests and the benchmarks feed the program.
+std::string Bmp24(std::int32_t width, std::int32_t height, const PixelFunction& colour);
+
 }  // namespace testing_support

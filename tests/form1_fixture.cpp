@@ -4,18 +4,10 @@
 #include "runtime/ErrorBox.h"
 #include "runtime/NumberText.h"
 #include "runtime/Texts.h"
+#include "tests/BmpBuilder.h"
 
 namespace form1_test {
 namespace {
-
-void PutU16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void PutU32(std::string& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
 
 constexpr rt::TColor kWhite = 0x00FFFFFF;
 constexpr rt::TColor kBlack = 0x00000000;
@@ -23,38 +15,7 @@ constexpr rt::TColor kBlack = 0x00000000;
 }  // namespace
 
 std::string BmpBytes(std::int32_t width, std::int32_t height, const TPixels& pixels) {
-  const auto w = static_cast<std::uint32_t>(width);
-  const auto h = static_cast<std::uint32_t>(height);
-  const std::uint32_t stride = (w * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = stride * h;
-  std::string out;
-  out += "BM";
-  PutU32(out, 14 + 40 + imageSize);
-  PutU32(out, 0);
-  PutU32(out, 14 + 40);
-  PutU32(out, 40);
-  PutU32(out, w);
-  PutU32(out, h);
-  PutU16(out, 1);
-  PutU16(out, 24);
-  PutU32(out, 0);  // BI_RGB
-  PutU32(out, imageSize);
-  PutU32(out, 4724);  // 120 pixels per inch
-  PutU32(out, 4724);
-  PutU32(out, 0);
-  PutU32(out, 0);
-  for (std::int32_t y = height - 1; y >= 0; --y) {
-    std::uint32_t written = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-      const rt::TColor c = pixels(x, y);
-      out += static_cast<char>((c >> 16) & 0xFF);  // blue
-      out += static_cast<char>((c >> 8) & 0xFF);   // green
-      out += static_cast<char>(c & 0xFF);          // red
-      written += 3;
-    }
-    for (; written < stride; ++written) out += '\0';
-  }
-  return out;
+  return testing_support::Bmp24(width, height, pixels);
 }
 
 void WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, const TPixels& pixels) {

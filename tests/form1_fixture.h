@@ -17,43 +17,14 @@
 #include "runtime/Application.h"
 #include "runtime/Canvas.h"
 #include "runtime/Graphic.h"
+#include "tests/ScriptedHosts.h"
 #include "tests/TestSupport.h"
 
 namespace form1_test {
 
-// Answers the window's file dialogs from a queue: a name confirms, nothing
-// cancels. Every request is kept.
-class TScriptedDialogs final : public rt::TDialogHost {
- public:
-  std::optional<std::string> RunFileDialog(const rt::TDialogRequest& request) override {
-    Requests.push_back(request);
-    if (Answers.empty()) {
-      ADD_FAILURE() << "a dialog ran that the test did not expect";
-      return std::nullopt;
-    }
-    std::optional<std::string> answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-
-  std::deque<std::optional<std::string>> Answers;
-  std::vector<rt::TDialogRequest> Requests;
-};
-
-struct TErrorBox {
-  std::string Caption;
-  std::string Text;
-  bool operator==(const TErrorBox&) const = default;
-};
-inline void PrintTo(const TErrorBox& box, std::ostream* os) { *os << "{\"" << box.Caption << "\", \"" << box.Text << "\"}"; }
-
-class TCapturedMessages final : public rt::TMessageHost {
- public:
-  void ShowErrorBox(const std::string& caption, const std::string& text) override {
-    Boxes.push_back({caption, text});
-  }
-  std::vector<TErrorBox> Boxes;
-};
+using testing_support::TCapturedMessages;
+using testing_support::TErrorBox;
+using testing_support::TScriptedDialogs;
 
 // A pixel of a picture as 0x00BBGGRR.
 using TPixels = std::function<rt::TColor(std::int32_t x, std::int32_t y)>;

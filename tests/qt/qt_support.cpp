@@ -8,6 +8,7 @@
 
 #include "qt/Form1Drops.h"
 #include "runtime/CodePage.h"
+#include "tests/BmpBuilder.h"
 
 namespace qt_test {
 namespace {
@@ -33,10 +34,6 @@ class TQtEnvironment final : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
-void PutLe(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
-}
-
 // How long a test waits for a modal dialog or box to come up.
 constexpr int kModalWaitMs = 5000;
 
@@ -58,35 +55,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, const TPixels& pixels) {
-  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
-  const std::uint32_t imageSize = stride * static_cast<std::uint32_t>(height);
-  std::string bmp = "BM";
-  PutLe(bmp, 54 + imageSize, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 54, 4);
-  PutLe(bmp, 40, 4);
-  PutLe(bmp, static_cast<std::uint32_t>(width), 4);
-  PutLe(bmp, static_cast<std::uint32_t>(height), 4);
-  PutLe(bmp, 1, 2);
-  PutLe(bmp, 24, 2);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, imageSize, 4);
-  PutLe(bmp, 3780, 4);
-  PutLe(bmp, 3780, 4);
-  PutLe(bmp, 0, 4);
-  PutLe(bmp, 0, 4);
-  for (std::int32_t y = height - 1; y >= 0; --y) {
-    std::uint32_t written = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-      const rt::TColor c = pixels(x, y);
-      bmp.push_back(static_cast<char>((c >> 16) & 0xFFu));
-      bmp.push_back(static_cast<char>((c >> 8) & 0xFFu));
-      bmp.push_back(static_cast<char>(c & 0xFFu));
-      written += 3;
-    }
-    for (; written < stride; ++written) bmp.push_back('\0');
-  }
-  WriteFile(path, bmp);
+  WriteFile(path, testing_support::Bmp24(width, height, pixels));
 }
 
 std::string Encoded(const char* utf8) {
@@ -122,6 +91,8 @@ void WindowTest::SetUp() {
   rt::Application().Title = kTitle;
   rt::Application().Messages = &messages;
   rt::Application().Dialogs = &dialogs;
+  // Tests that click through to a dialog they leave unanswered mean a cancel.
+  dialogs.FailWhenUnexpected = false;
   form = std::make_unique<TForm1>();
   window = std::make_unique<qtface::TFormWindow>(*form);
   qtface::ConnectDrops(*window, *form);

@@ -20,36 +20,13 @@
 #include "qt/FormWindow.h"
 #include "runtime/Application.h"
 #include "runtime/Canvas.h"
+#include "tests/ScriptedHosts.h"
 
 namespace qt_test {
 
-// Answers file dialogs from a queue; nothing left cancels.
-class TScriptedDialogs final : public rt::TDialogHost {
- public:
-  std::optional<std::string> RunFileDialog(const rt::TDialogRequest& request) override {
-    Requests.push_back(request);
-    if (Answers.empty()) return std::nullopt;
-    std::optional<std::string> answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  std::deque<std::optional<std::string>> Answers;
-  std::vector<rt::TDialogRequest> Requests;
-};
-
-struct TErrorBox {
-  std::string Caption;
-  std::string Text;
-  bool operator==(const TErrorBox&) const = default;
-};
-
-class TCapturedMessages final : public rt::TMessageHost {
- public:
-  void ShowErrorBox(const std::string& caption, const std::string& text) override {
-    Boxes.push_back({caption, text});
-  }
-  std::vector<TErrorBox> Boxes;
-};
+using testing_support::TCapturedMessages;
+using testing_support::TErrorBox;
+using testing_support::TScriptedDialogs;
 
 // Puts the application object's hosts and title back when it goes.
 class THostsSaver {

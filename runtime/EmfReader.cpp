@@ -510,13 +510,6 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
   }
 }
 
-// Width or height in screen pixels, rounded as MulDiv rounds.
-std::int32_t ScreenPixels(double value) {
-  const double v = std::round(std::fabs(value));
-  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
-  return static_cast<std::int32_t>(v);
-}
-
 std::unique_ptr<TMetafile> TEmfReader::Read() {
   ByteReader h(data_);
   if (h.U32() != EMR_HEADER) throw DecodeError(DecodeFailure::Malformed, "no EMF header");

@@ -655,4 +655,10 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
   return any;
 }
 
+std::int32_t ScreenPixels(double value) {
+  const double v = std::round(std::fabs(value));
+  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
+  return static_cast<std::int32_t>(v);
+}
+
 }  // namespace rt::metafile

@@ -185,4 +185,8 @@ std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8
 std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);
 std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
 
+// A picture's width or height in screen pixels, rounded as MulDiv rounds;
+// a size beyond 32 bits is a damaged file.
+std::int32_t ScreenPixels(double value);
+
 }  // namespace rt::metafile

@@ -377,12 +377,6 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
   }
 }
 
-std::int32_t ScreenPixels(double value) {
-  const double v = std::round(std::fabs(value));
-  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
-  return static_cast<std::int32_t>(v);
-}
-
 std::unique_ptr<TMetafile> TWmfReader::Read() {
   ByteReader r(data_);
   bool placeable = false;

@@ -2,6 +2,8 @@
 // bitmap's pixel reads: rows read lazily from the file, positions outside.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -87,6 +89,8 @@ struct Broken {
   std::function<std::string()> Make;
   DecodeFailure Why;
 };
+// Test names and failures show the case by its name.
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.Name; }
 
 const Broken kBroken[] = {
     {"empty_file", [] { return std::string(); }, DecodeFailure::Truncated},

@@ -4,6 +4,8 @@
 // references.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -43,6 +45,8 @@ struct Decision {
   const char* Reference;
   const char* Why;
 };
+// Test names and failures show the case by its name.
+void PrintTo(const Decision& c, std::ostream* os) { *os << c.File; }
 
 // Every file of the suite, with what the reader does with it and why.
 const Decision kDecisions[] = {

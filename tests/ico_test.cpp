@@ -2,6 +2,8 @@
 // the entry the picture box shows, cursors, and small broken files.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -78,6 +80,8 @@ struct IconFile {
   int Entries;  // 0: the reader refuses the file
   std::size_t Shown;
 };
+// Test names and failures show the case by its name.
+void PrintTo(const IconFile& c, std::ostream* os) { *os << c.File; }
 
 // Every icon file, how many entries it has and which one the picture box
 // shows: the one nearest 32 x 32.
@@ -305,6 +309,8 @@ struct Broken {
   std::function<std::string()> Make;
   DecodeFailure Why;
 };
+// Test names and failures show the case by its name.
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.Name; }
 
 const Broken kBroken[] = {
     {"empty_file", [] { return std::string(); }, DecodeFailure::Truncated},

@@ -3,6 +3,8 @@
 // small files built here pin down how records are played.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -213,6 +215,8 @@ struct OtherProgramsFile {
   bool TextRecord;   // false: the writer drew "Hi" as glyph outlines
   bool InsideFrame;  // false: the drawing lies outside the frame, which other programs show blank
 };
+// Test names and failures show the case by its name.
+void PrintTo(const OtherProgramsFile& c, std::ostream* os) { *os << c.Name; }
 
 // Sizes: the frame (EMF) or bounding box (placeable WMF) at 96 pixels per
 // inch; the header-less WMF gives its window in hundredths of a millimetre.
@@ -326,6 +330,8 @@ struct Damage {
   Mutation Apply;
   const char* Detail;  // the reader's reason, to show it fails where it should
 };
+// Test names and failures show the case by its name.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.Name; }
 
 std::string Cut(const std::string& f, std::size_t keep) { return f.substr(0, keep); }
 

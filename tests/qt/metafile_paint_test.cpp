@@ -3,6 +3,8 @@
 // outside the rectangle.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -43,6 +45,8 @@ struct PaintCase {
   const char* Name;
   bool InsideFrame;  // false: the drawing lies outside the header's frame; other programs show it blank
 };
+// Test names and failures show the case by its name.
+void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.Name; }
 
 const PaintCase kPaintCases[] = {
     {"gnuplot_drawing.emf", true},

@@ -1,7 +1,7 @@
 #include "app/Analysis.h"
 
-#include "runtime/NumberText.h"
-#include "runtime/Texts.h"
+#include "runtime/text/NumberText.h"
+#include "runtime/text/Texts.h"
 
 namespace app {
 

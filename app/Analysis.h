@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/Pwd.h"
-#include "runtime/Canvas.h"
+#include "pictures/Canvas.h"
 
 namespace app {
 

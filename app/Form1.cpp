@@ -7,10 +7,10 @@
 #include "app/DataFile.h"
 #include "app/Form1Layout.h"
 #include "app/Report.h"
-#include "runtime/Application.h"
-#include "runtime/NumberText.h"
-#include "runtime/Texts.h"
-#include "runtime/TickCount.h"
+#include "runtime/components/Application.h"
+#include "runtime/text/NumberText.h"
+#include "runtime/text/Texts.h"
+#include "runtime/components/TickCount.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "app/Analysis.h"
 #include "engine/Pwd.h"
-#include "runtime/Components.h"
-#include "runtime/Dialogs.h"
-#include "runtime/Form.h"
+#include "runtime/components/Components.h"
+#include "runtime/components/Dialogs.h"
+#include "runtime/components/Form.h"
 
 class TForm1 : public rt::TForm {
  public:

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/Components.h"
-#include "runtime/Dialogs.h"
-#include "runtime/Texts.h"
+#include "runtime/components/Components.h"
+#include "runtime/components/Dialogs.h"
+#include "runtime/text/Texts.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/NumberText.h"
-#include "runtime/Texts.h"
+#include "runtime/text/NumberText.h"
+#include "runtime/text/Texts.h"
 
 namespace app {
 namespace {

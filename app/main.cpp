@@ -12,7 +12,7 @@
 #include "qt/Form1Drops.h"
 #include "qt/FormWindow.h"
 #include "qt/Hosts.h"
-#include "runtime/Application.h"
+#include "runtime/components/Application.h"
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] != nullptr ? argv[0] : "faceid";

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/NumberText.h"
+#include "runtime/text/NumberText.h"
 
 namespace {
 

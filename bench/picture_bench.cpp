@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/Pwd.h"
-#include "runtime/Bitmap.h"
-#include "runtime/Picture.h"
+#include "pictures/Bitmap.h"
+#include "runtime/components/Picture.h"
 #include "tests/BmpBuilder.h"
 
 #ifdef FACEID_BENCH_QT

@@ -13,7 +13,7 @@
 
 #include "app/Form1.h"
 #include "qt/FormWindow.h"
-#include "runtime/Application.h"
+#include "runtime/components/Application.h"
 #include "tests/BmpBuilder.h"
 
 namespace {

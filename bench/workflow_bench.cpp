@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/Form1.h"
-#include "runtime/Application.h"
-#include "runtime/Bitmap.h"
+#include "runtime/components/Application.h"
+#include "pictures/Bitmap.h"
 #include "tests/BmpBuilder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // from a picture and turns each colour into an integer grey level.
 #include <cstdint>
 
-#include "runtime/Canvas.h"
+#include "pictures/Canvas.h"
 
 // A plain class: no virtual operations, fixed arrays only. It exists only as
 // the base of TPWD, which is the engine the window creates; its constructor

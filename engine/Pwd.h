@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/Convter.h"
-#include "runtime/NumberText.h"  // long double must be the x87 extended format
+#include "runtime/text/NumberText.h"  // long double must be the x87 extended format
 
 // The engine lives on the heap only: it is 2.4 MB, far too much for a stack.
 // Its constructor and destructor are private; TPWD::Create hands out the one

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "fuzz/FuzzFile.h"
-#include "runtime/Bitmap.h"
-#include "runtime/BmpReader.h"
-#include "runtime/DecodeError.h"
-#include "runtime/File.h"
+#include "pictures/Bitmap.h"
+#include "pictures/BmpReader.h"
+#include "pictures/DecodeError.h"
+#include "runtime/text/File.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzFile input(data, size);

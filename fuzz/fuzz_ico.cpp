@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzFile.h"
-#include "runtime/DecodeError.h"
-#include "runtime/File.h"
-#include "runtime/IcoReader.h"
+#include "pictures/DecodeError.h"
+#include "runtime/text/File.h"
+#include "pictures/IcoReader.h"
 
 namespace {
 

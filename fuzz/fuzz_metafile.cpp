@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/DecodeError.h"
-#include "runtime/MetafileReader.h"
+#include "pictures/DecodeError.h"
+#include "pictures/MetafileReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

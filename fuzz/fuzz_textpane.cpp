@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzFile.h"
-#include "runtime/CodePage.h"
-#include "runtime/Exception.h"
-#include "runtime/TextPane.h"
+#include "runtime/text/CodePage.h"
+#include "runtime/text/Exception.h"
+#include "runtime/text/TextPane.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {

@@ -1,6 +1,6 @@
 #pragma once
 // The widgets that show the window's components. Each is bound to one model
-// (runtime/Components.h): it shows the model's caption, enabled state and
+// (runtime/components/Components.h): it shows the model's caption, enabled state and
 // content, follows the model's changes, and hands the user's actions to the
 // window's handlers through the dispatcher.
 #include <QGroupBox>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "runtime/Components.h"
+#include "runtime/components/Components.h"
 
 namespace qtface {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/Dialogs.h"
+#include "runtime/components/Dialogs.h"
 
 namespace qtface {
 

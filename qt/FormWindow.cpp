@@ -14,8 +14,8 @@
 
 #include "qt/PaneView.h"
 #include "qt/QtText.h"
-#include "runtime/Application.h"
-#include "runtime/NumberText.h"
+#include "runtime/components/Application.h"
+#include "runtime/text/NumberText.h"
 
 namespace qtface {
 namespace {

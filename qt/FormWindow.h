@@ -13,7 +13,7 @@
 
 #include "qt/ComponentViews.h"
 #include "qt/Scale.h"
-#include "runtime/Form.h"
+#include "runtime/components/Form.h"
 
 namespace qtface {
 

@@ -1,6 +1,6 @@
 #include "qt/Hosts.h"
 
-#include "runtime/Application.h"
+#include "runtime/components/Application.h"
 
 namespace qtface {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "runtime/Application.h"
+#include "runtime/components/Application.h"
 
 namespace qtface {
 

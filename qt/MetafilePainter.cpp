@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/Metafile.h"
+#include "pictures/Metafile.h"
 
 namespace {
 

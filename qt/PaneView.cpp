@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "qt/QtText.h"
-#include "runtime/Application.h"
+#include "runtime/components/Application.h"
 
 namespace qtface {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "qt/ComponentViews.h"
-#include "runtime/Components.h"
+#include "runtime/components/Components.h"
 
 namespace qtface {
 

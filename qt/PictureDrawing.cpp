@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "qt/MetafilePainter.h"
-#include "runtime/Canvas.h"
-#include "runtime/Metafile.h"
+#include "pictures/Canvas.h"
+#include "pictures/Metafile.h"
 
 namespace qtface {
 namespace {

@@ -7,9 +7,9 @@
 #include <QRect>
 #include <QSize>
 
-#include "runtime/Bitmap.h"
-#include "runtime/Graphic.h"
-#include "runtime/Icon.h"
+#include "pictures/Bitmap.h"
+#include "pictures/Graphic.h"
+#include "pictures/Icon.h"
 
 namespace qtface {
 

@@ -8,9 +8,9 @@
 
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
-#include "runtime/Exception.h"
-#include "runtime/Picture.h"
-#include "runtime/Texts.h"
+#include "runtime/text/Exception.h"
+#include "runtime/components/Picture.h"
+#include "runtime/text/Texts.h"
 
 namespace qtface {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "runtime/Graphic.h"
+#include "pictures/Graphic.h"
 
 namespace qtface {
 

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "runtime/CodePage.h"
+#include "runtime/text/CodePage.h"
 
 namespace qtface {
 

@@ -3,7 +3,7 @@
 #include <QRect>
 #include <cstdint>
 
-#include "runtime/Components.h"
+#include "runtime/components/Components.h"
 
 namespace qtface {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Application.h"
-#include "runtime/Dialogs.h"
+#include "runtime/components/Application.h"
+#include "runtime/components/Dialogs.h"
 
 namespace testing_support {
 

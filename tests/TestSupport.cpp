@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/CodePage.h"
+#include "runtime/text/CodePage.h"
 
 namespace testing_support {
 

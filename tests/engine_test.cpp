@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/Pwd.h"
-#include "runtime/NumberText.h"
+#include "runtime/text/NumberText.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "tests/form1_fixture.h"
 
-#include "runtime/CodePage.h"
-#include "runtime/ErrorBox.h"
-#include "runtime/NumberText.h"
-#include "runtime/Texts.h"
+#include "runtime/text/CodePage.h"
+#include "runtime/components/ErrorBox.h"
+#include "runtime/text/NumberText.h"
+#include "runtime/text/Texts.h"
 #include "tests/BmpBuilder.h"
 
 namespace form1_test {

@@ -10,8 +10,8 @@
 #include "app/Analysis.h"
 #include "app/DataFile.h"
 #include "app/Report.h"
-#include "runtime/Bitmap.h"
-#include "runtime/NumberText.h"
+#include "pictures/Bitmap.h"
+#include "runtime/text/NumberText.h"
 #include "tests/TestSupport.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/Form1.h"
-#include "runtime/Bitmap.h"
-#include "runtime/NumberText.h"
+#include "pictures/Bitmap.h"
+#include "runtime/text/NumberText.h"
 #include "tests/form1_fixture.h"
 
 namespace form1_test {

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/Form1.h"
-#include "runtime/Bitmap.h"
-#include "runtime/Icon.h"
+#include "pictures/Bitmap.h"
+#include "pictures/Icon.h"
 #include "tests/form1_fixture.h"
 
 namespace form1_test {

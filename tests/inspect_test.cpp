@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/Analysis.h"
-#include "runtime/Bitmap.h"
-#include "runtime/Picture.h"
+#include "pictures/Bitmap.h"
+#include "runtime/components/Picture.h"
 #include "tests/TestSupport.h"
 
 using testing_support::TestData;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/CodePage.h"
+#include "runtime/text/CodePage.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/Analysis.h"
-#include "runtime/Bitmap.h"
-#include "runtime/CodePage.h"
-#include "runtime/ErrorBox.h"
-#include "runtime/Exception.h"
-#include "runtime/Picture.h"
-#include "runtime/Texts.h"
+#include "pictures/Bitmap.h"
+#include "runtime/text/CodePage.h"
+#include "runtime/components/ErrorBox.h"
+#include "runtime/text/Exception.h"
+#include "runtime/components/Picture.h"
+#include "runtime/text/Texts.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "qt/MetafilePainter.h"
-#include "runtime/Metafile.h"
-#include "runtime/Picture.h"
+#include "pictures/Metafile.h"
+#include "runtime/components/Picture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "qt/MessageHost.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
-#include "runtime/Exception.h"
+#include "runtime/text/Exception.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {

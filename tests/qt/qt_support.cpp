@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "qt/Form1Drops.h"
-#include "runtime/CodePage.h"
+#include "runtime/text/CodePage.h"
 #include "tests/BmpBuilder.h"
 
 namespace qt_test {

@@ -18,8 +18,8 @@
 
 #include "app/Form1.h"
 #include "qt/FormWindow.h"
-#include "runtime/Application.h"
-#include "runtime/Canvas.h"
+#include "runtime/components/Application.h"
+#include "pictures/Canvas.h"
 #include "tests/ScriptedHosts.h"
 
 namespace qt_test {

@@ -12,7 +12,7 @@
 #include "qt/FormWindow.h"
 #include "qt/QtText.h"
 #include "qt/Scale.h"
-#include "runtime/CodePage.h"
+#include "runtime/text/CodePage.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {

@@ -17,9 +17,9 @@
 
 #include "qt/PaneView.h"
 #include "qt/QtText.h"
-#include "runtime/Bitmap.h"
-#include "runtime/Icon.h"
-#include "runtime/NumberText.h"
+#include "pictures/Bitmap.h"
+#include "pictures/Icon.h"
+#include "runtime/text/NumberText.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {

@@ -1,0 +1,93 @@
+#include "pictures/Bitmap.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "pictures/DecodeError.h"
+
+namespace rt {
+namespace {
+
+// One colour everywhere: the blank picture needs no memory for its pixels.
+class TFilledPixels final : public TBitmapPixels {
+ public:
+  explicit TFilledPixels(TColor colour) : colour_(colour) {}
+  TColor Pixel(std::int32_t, std::int32_t) const override { return colour_; }
+  void Row(std::int32_t, std::int32_t, std::span<TColor> out) const override {
+    std::fill(out.begin(), out.end(), colour_);
+  }
+
+ private:
+  TColor colour_;
+};
+
+class TMemoryPixels final : public TBitmapPixels {
+ public:
+  TMemoryPixels(std::int32_t width, std::vector<TColor> pixels)
+      : width_(static_cast<std::size_t>(width)), pixels_(std::move(pixels)) {}
+  TColor Pixel(std::int32_t x, std::int32_t y) const override {
+    return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+  }
+  void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const override {
+    auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ +
+                                                                static_cast<std::size_t>(x0));
+    std::copy(first, first + static_cast<std::ptrdiff_t>(out.size()), out.begin());
+  }
+
+ private:
+  std::size_t width_;
+  std::vector<TColor> pixels_;
+};
+
+}  // namespace
+
+TBitmap::TBitmap(std::int32_t width, std::int32_t height, std::unique_ptr<const TBitmapPixels> source)
+    : width_(width), height_(height), source_(std::move(source)) {}
+
+std::unique_ptr<TBitmap> TBitmap::CreateFilled(std::int32_t width, std::int32_t height, TColor colour) {
+  if (width < 0 || height < 0) width = height = 0;
+  return FromSource(width, height, std::make_unique<TFilledPixels>(colour));
+}
+
+std::unique_ptr<TBitmap> TBitmap::FromPixels(std::int32_t width, std::int32_t height,
+                                             std::vector<TColor> pixels) {
+  if (width < 0 || height < 0 ||
+      pixels.size() != CheckedMul(static_cast<std::size_t>(width), static_cast<std::size_t>(height)))
+    throw std::invalid_argument("pixel count does not match the bitmap's size");
+  return FromSource(width, height, std::make_unique<TMemoryPixels>(width, std::move(pixels)));
+}
+
+std::unique_ptr<TBitmap> TBitmap::FromSource(std::int32_t width, std::int32_t height,
+                                             std::unique_ptr<const TBitmapPixels> source) {
+  if (width < 0 || height < 0 || !source) throw std::invalid_argument("bitmap without pixels");
+  return std::unique_ptr<TBitmap>(new TBitmap(width, height, std::move(source)));
+}
+
+TColor TBitmap::GetPixel(std::int32_t x, std::int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  return source_->Pixel(x, y);
+}
+
+void TBitmap::ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) const {
+  if (y < 0 || y >= height_) {
+    std::fill(out.begin(), out.end(), CLR_INVALID);
+    return;
+  }
+  // Split the span into the part left of the bitmap, the part inside it and
+  // the part right of it; 64-bit arithmetic keeps x0 + size from wrapping.
+  const std::int64_t start = x0;
+  const std::int64_t end = start + static_cast<std::int64_t>(out.size());
+  const std::int64_t insideFrom = std::clamp<std::int64_t>(start, 0, width_);
+  const std::int64_t insideTo = std::clamp<std::int64_t>(end, 0, width_);
+  const auto before = static_cast<std::size_t>(std::clamp<std::int64_t>(insideFrom - start, 0, end - start));
+  std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(before), CLR_INVALID);
+  std::size_t done = before;
+  if (insideTo > insideFrom) {
+    const auto inside = static_cast<std::size_t>(insideTo - insideFrom);
+    source_->Row(y, static_cast<std::int32_t>(insideFrom), out.subspan(done, inside));
+    done += inside;
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), CLR_INVALID);
+}
+
+}  // namespace rt

@@ -1,0 +1,664 @@
+#include "pictures/MetafilePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "pictures/DecodeError.h"
+
+namespace rt::metafile {
+namespace {
+
+// Millimetres per logical unit of the fixed mapping modes.
+constexpr double kMmPerLoMetric = 0.1;
+constexpr double kMmPerHiMetric = 0.01;
+constexpr double kMmPerLoEnglish = 0.254;
+constexpr double kMmPerHiEnglish = 0.0254;
+constexpr double kMmPerTwip = 25.4 / 1440;
+
+bool Finite(double v) { return std::isfinite(v); }
+
+bool Invert(const TMetaTransform& m, TMetaTransform& out) {
+  const double det = m.M11 * m.M22 - m.M12 * m.M21;
+  if (det == 0 || !Finite(det)) return false;
+  out.M11 = m.M22 / det;
+  out.M12 = -m.M12 / det;
+  out.M21 = -m.M21 / det;
+  out.M22 = m.M11 / det;
+  out.Dx = -(m.Dx * out.M11 + m.Dy * out.M21);
+  out.Dy = -(m.Dx * out.M12 + m.Dy * out.M22);
+  return Finite(out.M11) && Finite(out.M12) && Finite(out.M21) && Finite(out.M22) && Finite(out.Dx) &&
+         Finite(out.Dy);
+}
+
+TMetaRect Normalized(const TMetaRect& r) {
+  return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+          std::max(r.Top, r.Bottom)};
+}
+
+// The axis-aligned bounds of a rectangle under a transform.
+TMetaRect MapBounds(const TMetaTransform& m, const TMetaRect& r) {
+  const TMetaPoint corners[4] = {m.Map({r.Left, r.Top}), m.Map({r.Right, r.Top}), m.Map({r.Left, r.Bottom}),
+                                 m.Map({r.Right, r.Bottom})};
+  TMetaRect out{corners[0].X, corners[0].Y, corners[0].X, corners[0].Y};
+  for (const TMetaPoint& p : corners) {
+    out.Left = std::min(out.Left, p.X);
+    out.Top = std::min(out.Top, p.Y);
+    out.Right = std::max(out.Right, p.X);
+    out.Bottom = std::max(out.Bottom, p.Y);
+  }
+  return out;
+}
+
+TMetaRect Intersect(const TMetaRect& a, const TMetaRect& b) {
+  TMetaRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+              std::min(a.Bottom, b.Bottom)};
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+TMetaRect Unite(const TMetaRect& a, const TMetaRect& b) {
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+void Include(TMetaRect& bounds, bool& any, TMetaPoint p) {
+  if (!any) {
+    bounds = {p.X, p.Y, p.X, p.Y};
+    any = true;
+    return;
+  }
+  bounds.Left = std::min(bounds.Left, p.X);
+  bounds.Top = std::min(bounds.Top, p.Y);
+  bounds.Right = std::max(bounds.Right, p.X);
+  bounds.Bottom = std::max(bounds.Bottom, p.Y);
+}
+
+void PathMoveTo(TMetaPath& path, TMetaPoint p) {
+  path.Verbs.push_back(TMetaVerb::MoveTo);
+  path.Points.push_back(p);
+}
+void PathLineTo(TMetaPath& path, TMetaPoint p) {
+  path.Verbs.push_back(TMetaVerb::LineTo);
+  path.Points.push_back(p);
+}
+void PathCubicTo(TMetaPath& path, TMetaPoint c1, TMetaPoint c2, TMetaPoint end) {
+  path.Verbs.push_back(TMetaVerb::CubicTo);
+  path.Points.push_back(c1);
+  path.Points.push_back(c2);
+  path.Points.push_back(end);
+}
+void PathClose(TMetaPath& path) { path.Verbs.push_back(TMetaVerb::Close); }
+
+}  // namespace
+
+void CheckFinite(const TMetaTransform& m) {
+  if (!Finite(m.M11) || !Finite(m.M12) || !Finite(m.M21) || !Finite(m.M22) || !Finite(m.Dx) || !Finite(m.Dy))
+    throw DecodeError(DecodeFailure::Malformed, "transform not finite");
+}
+
+// --- Object table ---
+
+void TObjectTable::CheckIndex(std::size_t index) const {
+  if (index >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object index outside the table");
+}
+
+void TObjectTable::Put(std::size_t index, TObject object) {
+  CheckIndex(index);
+  if (index >= slots_.size()) slots_.resize(index + 1);
+  slots_[index] = std::move(object);
+}
+
+void TObjectTable::PutLowestFree(TObject object) {
+  for (TObject& slot : slots_) {
+    if (std::holds_alternative<std::monostate>(slot)) {
+      slot = std::move(object);
+      return;
+    }
+  }
+  if (slots_.size() >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object table full");
+  slots_.push_back(std::move(object));
+}
+
+const TObject* TObjectTable::Get(std::size_t index) const {
+  CheckIndex(index);
+  if (index >= slots_.size() || std::holds_alternative<std::monostate>(slots_[index])) return nullptr;
+  return &slots_[index];
+}
+
+void TObjectTable::Erase(std::size_t index) {
+  CheckIndex(index);
+  if (index < slots_.size()) slots_[index] = std::monostate{};
+}
+
+// --- Mapping ---
+
+TPlayer::TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY)
+    : dc_(std::move(initial)), pixelsPerMmX_(pixelsPerMmX), pixelsPerMmY_(pixelsPerMmY) {}
+
+TMetaTransform TPlayer::CurrentTransform() const {
+  double sx = 1;
+  double sy = 1;
+  auto fixed = [&](double mmPerUnit) {
+    sx = pixelsPerMmX_ * mmPerUnit;
+    sy = -pixelsPerMmY_ * mmPerUnit;  // y grows upwards in the fixed modes
+  };
+  switch (dc_.MapMode) {
+    case TMapMode::Text: break;
+    case TMapMode::LoMetric: fixed(kMmPerLoMetric); break;
+    case TMapMode::HiMetric: fixed(kMmPerHiMetric); break;
+    case TMapMode::LoEnglish: fixed(kMmPerLoEnglish); break;
+    case TMapMode::HiEnglish: fixed(kMmPerHiEnglish); break;
+    case TMapMode::Twips: fixed(kMmPerTwip); break;
+    case TMapMode::Isotropic:
+    case TMapMode::Anisotropic:
+      sx = dc_.ViewportExt.X / dc_.WindowExt.X;
+      sy = dc_.ViewportExt.Y / dc_.WindowExt.Y;
+      if (dc_.MapMode == TMapMode::Isotropic) {
+        // GDI shrinks the viewport so that both axes have the smaller scale.
+        const double s = std::min(std::fabs(sx), std::fabs(sy));
+        sx = std::copysign(s, sx);
+        sy = std::copysign(s, sy);
+      }
+      break;
+  }
+  TMetaTransform page{sx, 0, 0, sy, dc_.ViewportOrg.X - dc_.WindowOrg.X * sx,
+                      dc_.ViewportOrg.Y - dc_.WindowOrg.Y * sy};
+  return dc_.World.Then(page);
+}
+
+void TPlayer::SetMapMode(std::uint32_t mode) {
+  // MM_TEXT 1 .. MM_ANISOTROPIC 8; GDI refuses other values.
+  if (mode < 1 || mode > 8) return;
+  dc_.MapMode = static_cast<TMapMode>(mode - 1);
+}
+
+void TPlayer::SetWindowExt(TMetaPoint e) {
+  if (e.X == 0 || e.Y == 0) return;
+  if (dc_.MapMode != TMapMode::Isotropic && dc_.MapMode != TMapMode::Anisotropic) return;
+  dc_.WindowExt = e;
+}
+
+void TPlayer::SetViewportExt(TMetaPoint e) {
+  if (e.X == 0 || e.Y == 0) return;
+  if (dc_.MapMode != TMapMode::Isotropic && dc_.MapMode != TMapMode::Anisotropic) return;
+  dc_.ViewportExt = e;
+}
+
+void TPlayer::ScaleWindowExt(double xNum, double xDen, double yNum, double yDen) {
+  if (xDen == 0 || yDen == 0) return;
+  SetWindowExt({dc_.WindowExt.X * xNum / xDen, dc_.WindowExt.Y * yNum / yDen});
+}
+
+void TPlayer::ScaleViewportExt(double xNum, double xDen, double yNum, double yDen) {
+  if (xDen == 0 || yDen == 0) return;
+  SetViewportExt({dc_.ViewportExt.X * xNum / xDen, dc_.ViewportExt.Y * yNum / yDen});
+}
+
+void TPlayer::SetWorldTransform(const TMetaTransform& m) {
+  CheckFinite(m);
+  dc_.World = m;
+}
+
+void TPlayer::ModifyWorldTransform(const TMetaTransform& m, std::uint32_t mode) {
+  CheckFinite(m);
+  TMetaTransform next = dc_.World;
+  switch (mode) {
+    case 1: next = TMetaTransform{}; break;        // MWT_IDENTITY
+    case 2: next = m.Then(dc_.World); break;       // MWT_LEFTMULTIPLY: the new map first
+    case 3: next = dc_.World.Then(m); break;       // MWT_RIGHTMULTIPLY
+    case 4: next = m; break;                       // MWT_SET
+    default: return;
+  }
+  CheckFinite(next);
+  dc_.World = next;
+}
+
+void TPlayer::SaveDc() {
+  if (saved_.size() >= kMaxSavedStates) throw DecodeError(DecodeFailure::TooLarge, "too many saved states");
+  saved_.push_back(dc_);
+}
+
+void TPlayer::RestoreDc(std::int32_t which) {
+  // Negative: that many levels back; positive: the state saved as level
+  // `which` (1 is the first SaveDC). GDI fails any other request.
+  std::size_t level;
+  if (which < 0) {
+    const std::size_t back = static_cast<std::size_t>(-static_cast<std::int64_t>(which));
+    if (back > saved_.size()) return;
+    level = saved_.size() - back;
+  } else {
+    if (which == 0 || static_cast<std::size_t>(which) > saved_.size()) return;
+    level = static_cast<std::size_t>(which) - 1;
+  }
+  dc_ = saved_[level];
+  saved_.resize(level);
+}
+
+// --- Emitting records ---
+
+TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) {
+  TMetaRecord r;
+  r.Kind = kind;
+  r.Clipped = dc_.Clipped;
+  r.Clip = dc_.Clip;
+  r.Pen = dc_.Pen;
+  r.Brush = dc_.Brush;
+  r.Stroke = dc_.Pen.Style != TMetaPenStyle::Null;
+  r.Fill = dc_.Brush.Style != TMetaBrushStyle::Null;
+  r.FillRule = dc_.FillRule;
+  r.OpaqueBackground = dc_.Opaque;
+  r.BackColor = dc_.BackColor;
+  return r;
+}
+
+void TPlayer::CountPoints(std::size_t points) {
+  if (points > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points in a shape");
+  totalPoints_ = CheckedAdd(totalPoints_, points);
+  if (totalPoints_ > kMaxTotalPoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
+}
+
+void TPlayer::Emit(TMetaRecord&& record, std::size_t points) {
+  if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text) return;
+  if (records_.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+  CountPoints(points);
+  const TMetaTransform m = CurrentTransform();
+  CheckFinite(m);
+  if (transforms_.empty() || !(transforms_.back() == m)) transforms_.push_back(m);
+  record.Transform = static_cast<std::uint32_t>(transforms_.size() - 1);
+  records_.push_back(std::move(record));
+}
+
+void TPlayer::Shape(TMetaPath&& path, bool closed) {
+  if (inPath_) {
+    AppendToPath(path);
+    return;
+  }
+  TMetaRecord r = NewRecord(TMetaRecordKind::Path);
+  if (!closed) r.Fill = false;
+  const std::size_t points = path.Points.size();
+  r.Path = std::move(path);
+  Emit(std::move(r), points);
+}
+
+void TPlayer::AppendToPath(const TMetaPath& path) {
+  const TMetaTransform now = CurrentTransform();
+  CheckFinite(now);
+  if (path_.Verbs.empty()) pathTransform_ = now;
+  if (CheckedAdd(path_.Points.size(), path.Points.size()) > kMaxShapePoints)
+    throw DecodeError(DecodeFailure::TooLarge, "too many points in a path");
+  // GDI fixes a path's points in device units as they are added; keeping the
+  // path in the logical units of its first figure, later figures recorded
+  // under another mapping are carried over into those units.
+  TMetaTransform carry;
+  bool same = now == pathTransform_;
+  if (!same) {
+    TMetaTransform inverse;
+    if (!Invert(pathTransform_, inverse)) return;
+    carry = now.Then(inverse);
+  }
+  for (const TMetaPoint& p : path.Points) path_.Points.push_back(same ? p : carry.Map(p));
+  path_.Verbs.insert(path_.Verbs.end(), path.Verbs.begin(), path.Verbs.end());
+  figureOpen_ = !path.Verbs.empty() && path.Verbs.back() != TMetaVerb::Close;
+}
+
+void TPlayer::BeginPath() {
+  path_ = {};
+  inPath_ = true;
+  figureOpen_ = false;
+}
+
+void TPlayer::AbortPath() {
+  path_ = {};
+  inPath_ = false;
+  figureOpen_ = false;
+}
+
+void TPlayer::CloseFigure() {
+  if (!inPath_ || !figureOpen_) return;
+  PathClose(path_);
+  figureOpen_ = false;
+}
+
+void TPlayer::DrawPath(bool stroke, bool fill) {
+  // GDI draws only a path whose bracket is closed, and drawing consumes it.
+  if (inPath_) return;
+  figureOpen_ = false;
+  if (path_.Verbs.empty()) return;
+  TMetaRecord r = NewRecord(TMetaRecordKind::Path);
+  r.Stroke = stroke && r.Stroke;
+  r.Fill = fill && r.Fill;
+  const std::size_t points = path_.Points.size();
+  r.Path = std::move(path_);
+  path_ = {};
+  // The path keeps the units of its first figure, not the current ones.
+  if (r.Stroke || r.Fill) {
+    if (records_.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+    CountPoints(points);
+    if (transforms_.empty() || !(transforms_.back() == pathTransform_)) transforms_.push_back(pathTransform_);
+    r.Transform = static_cast<std::uint32_t>(transforms_.size() - 1);
+    records_.push_back(std::move(r));
+  }
+}
+
+// --- Drawing ---
+
+void TPlayer::MoveTo(TMetaPoint p) {
+  dc_.Position = p;
+  if (inPath_) {
+    TMetaPath figure;
+    PathMoveTo(figure, p);
+    AppendToPath(figure);
+    figureOpen_ = true;
+  }
+}
+
+void TPlayer::LineTo(TMetaPoint p) {
+  TMetaPath line;
+  if (!inPath_ || !figureOpen_) PathMoveTo(line, dc_.Position);
+  PathLineTo(line, p);
+  dc_.Position = p;
+  Shape(std::move(line), false);
+}
+
+void TPlayer::Polyline(std::span<const TMetaPoint> points) {
+  if (points.size() < 2) return;
+  TMetaPath path;
+  PathMoveTo(path, points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
+  Shape(std::move(path), false);
+}
+
+void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
+  if (points.empty()) return;
+  TMetaPath path;
+  if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
+  for (const TMetaPoint& p : points) PathLineTo(path, p);
+  dc_.Position = points.back();
+  Shape(std::move(path), false);
+}
+
+void TPlayer::Polygon(std::span<const TMetaPoint> points) {
+  if (points.size() < 2) return;
+  TMetaPath path;
+  PathMoveTo(path, points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
+  PathClose(path);
+  Shape(std::move(path), true);
+}
+
+void TPlayer::PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
+  TMetaPath path;
+  std::size_t at = 0;
+  for (std::size_t count : counts) {
+    std::span<const TMetaPoint> polygon = points.subspan(at, count);
+    at += count;
+    if (polygon.size() < 2) continue;
+    PathMoveTo(path, polygon[0]);
+    for (std::size_t i = 1; i < polygon.size(); ++i) PathLineTo(path, polygon[i]);
+    PathClose(path);
+  }
+  if (!path.Verbs.empty()) Shape(std::move(path), true);
+}
+
+void TPlayer::PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
+  TMetaPath path;
+  std::size_t at = 0;
+  for (std::size_t count : counts) {
+    std::span<const TMetaPoint> line = points.subspan(at, count);
+    at += count;
+    if (line.size() < 2) continue;
+    PathMoveTo(path, line[0]);
+    for (std::size_t i = 1; i < line.size(); ++i) PathLineTo(path, line[i]);
+  }
+  if (!path.Verbs.empty()) Shape(std::move(path), false);
+}
+
+void TPlayer::PolyBezier(std::span<const TMetaPoint> points) {
+  // A start point and three points per curve; GDI refuses other counts.
+  if (points.size() < 4 || (points.size() - 1) % 3 != 0) return;
+  TMetaPath path;
+  PathMoveTo(path, points[0]);
+  for (std::size_t i = 1; i + 2 < points.size(); i += 3) PathCubicTo(path, points[i], points[i + 1], points[i + 2]);
+  Shape(std::move(path), false);
+}
+
+void TPlayer::PolyBezierTo(std::span<const TMetaPoint> points) {
+  if (points.empty() || points.size() % 3 != 0) return;
+  TMetaPath path;
+  if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
+  for (std::size_t i = 0; i + 2 < points.size(); i += 3) PathCubicTo(path, points[i], points[i + 1], points[i + 2]);
+  dc_.Position = points.back();
+  Shape(std::move(path), false);
+}
+
+void TPlayer::Rectangle(const TMetaRect& box) {
+  if (inPath_) {
+    TMetaPath path;
+    PathMoveTo(path, {box.Left, box.Top});
+    PathLineTo(path, {box.Right, box.Top});
+    PathLineTo(path, {box.Right, box.Bottom});
+    PathLineTo(path, {box.Left, box.Bottom});
+    PathClose(path);
+    AppendToPath(path);
+    return;
+  }
+  TMetaRecord r = NewRecord(TMetaRecordKind::Rectangle);
+  r.Box = box;
+  Emit(std::move(r), 2);
+}
+
+void TPlayer::RoundRect(const TMetaRect& box, TMetaPoint corner) {
+  if (inPath_) {
+    const TMetaRect b = Normalized(box);
+    const double rx = std::min(std::fabs(corner.X) / 2, b.Width() / 2);
+    const double ry = std::min(std::fabs(corner.Y) / 2, b.Height() / 2);
+    TMetaPath path;
+    // Four quarter arcs joined by the straight edges, clockwise from the
+    // right end of the top edge.
+    ArcPath(path, {b.Right - 2 * rx, b.Top, b.Right, b.Top + 2 * ry}, {b.Right - rx, b.Top},
+            {b.Right, b.Top + ry}, true, true);
+    ArcPath(path, {b.Right - 2 * rx, b.Bottom - 2 * ry, b.Right, b.Bottom}, {b.Right, b.Bottom - ry},
+            {b.Right - rx, b.Bottom}, true, false);
+    ArcPath(path, {b.Left, b.Bottom - 2 * ry, b.Left + 2 * rx, b.Bottom}, {b.Left + rx, b.Bottom},
+            {b.Left, b.Bottom - ry}, true, false);
+    ArcPath(path, {b.Left, b.Top, b.Left + 2 * rx, b.Top + 2 * ry}, {b.Left, b.Top + ry}, {b.Left + rx, b.Top},
+            true, false);
+    PathClose(path);
+    AppendToPath(path);
+    return;
+  }
+  TMetaRecord r = NewRecord(TMetaRecordKind::RoundRect);
+  r.Box = box;
+  r.Corner = corner;
+  Emit(std::move(r), 3);
+}
+
+void TPlayer::Ellipse(const TMetaRect& box) {
+  if (inPath_) {
+    TMetaPath path;
+    const TMetaPoint start{box.Right, (box.Top + box.Bottom) / 2};
+    ArcPath(path, box, start, start, false, true);
+    PathClose(path);
+    AppendToPath(path);
+    return;
+  }
+  TMetaRecord r = NewRecord(TMetaRecordKind::Ellipse);
+  r.Box = box;
+  Emit(std::move(r), 2);
+}
+
+// Appends the elliptic arc of `box` from the ray through `start` to the ray
+// through `end` (the whole ellipse when they coincide) as cubic Béziers of at
+// most a quarter turn each.
+void TPlayer::ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TMetaPoint end, bool clockwise,
+                      bool moveToStart) const {
+  const TMetaRect b = Normalized(box);
+  const double cx = (b.Left + b.Right) / 2;
+  const double cy = (b.Top + b.Bottom) / 2;
+  const double rx = b.Width() / 2;
+  const double ry = b.Height() / 2;
+  // Angles are measured anticlockwise as seen with y growing downwards.
+  auto angleOf = [&](TMetaPoint p) {
+    const double dx = rx > 0 ? (p.X - cx) / rx : 0;
+    const double dy = ry > 0 ? (p.Y - cy) / ry : 0;
+    return (dx == 0 && dy == 0) ? 0.0 : std::atan2(-dy, dx);
+  };
+  auto at = [&](double t) { return TMetaPoint{cx + rx * std::cos(t), cy - ry * std::sin(t)}; };
+  auto tangent = [&](double t) { return TMetaPoint{-rx * std::sin(t), -ry * std::cos(t)}; };
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const double t0 = angleOf(start);
+  double sweep = angleOf(end) - t0;
+  if (clockwise) {
+    while (sweep >= 0) sweep -= kTurn;
+  } else {
+    while (sweep <= 0) sweep += kTurn;
+  }
+  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kTurn / 4) - 1e-9)));
+  const double step = sweep / segments;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  TMetaPoint p = at(t0);
+  if (moveToStart)
+    PathMoveTo(out, p);
+  else
+    PathLineTo(out, p);
+  for (int i = 0; i < segments; ++i) {
+    const double a = t0 + step * i;
+    const double e = a + step;
+    const TMetaPoint q = at(e);
+    const TMetaPoint da = tangent(a);
+    const TMetaPoint de = tangent(e);
+    PathCubicTo(out, {p.X + k * da.X, p.Y + k * da.Y}, {q.X - k * de.X, q.Y - k * de.Y}, q);
+    p = q;
+  }
+}
+
+void TPlayer::Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind) {
+  TMetaPath path;
+  const TMetaRect b = Normalized(box);
+  const TMetaPoint centre{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
+  switch (kind) {
+    case TArcKind::Arc:
+      ArcPath(path, box, start, end, dc_.ArcClockwise, true);
+      break;
+    case TArcKind::ArcTo:
+      if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
+      ArcPath(path, box, start, end, dc_.ArcClockwise, false);
+      dc_.Position = path.Points.back();
+      break;
+    case TArcKind::Chord:
+      ArcPath(path, box, start, end, dc_.ArcClockwise, true);
+      PathClose(path);
+      break;
+    case TArcKind::Pie:
+      PathMoveTo(path, centre);
+      ArcPath(path, box, start, end, dc_.ArcClockwise, false);
+      PathClose(path);
+      break;
+  }
+  Shape(std::move(path), kind == TArcKind::Chord || kind == TArcKind::Pie);
+}
+
+void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
+                   const TMetaRect& box) {
+  // Text inside a path bracket would add glyph outlines to the path; that is
+  // not kept.
+  if (inPath_) return;
+  const bool fillBox = (options & kEtoOpaque) != 0;
+  if (text.empty() && !fillBox) return;
+  if (dc_.TextAlign & kTaUpdateCp) {
+    origin = dc_.Position;
+    double width = 0;
+    for (double a : advances) width += a;
+    dc_.Position.X += width;
+  }
+  TMetaRecord r = NewRecord(TMetaRecordKind::Text);
+  r.Stroke = false;
+  r.Fill = false;
+  r.Origin = origin;
+  r.Text = std::move(text);
+  r.Advances = std::move(advances);
+  r.Font = dc_.Font;
+  r.TextColor = dc_.TextColor;
+  switch (dc_.TextAlign & 0x06) {
+    case 0x02: r.HAlign = TMetaHAlign::Right; break;
+    case 0x06: r.HAlign = TMetaHAlign::Center; break;
+    default: r.HAlign = TMetaHAlign::Left; break;
+  }
+  switch (dc_.TextAlign & 0x18) {
+    case 0x08: r.VAlign = TMetaVAlign::Bottom; break;
+    case 0x18: r.VAlign = TMetaVAlign::Baseline; break;
+    default: r.VAlign = TMetaVAlign::Top; break;
+  }
+  r.FillTextBox = fillBox;
+  r.ClipToTextBox = (options & kEtoClipped) != 0;
+  r.TextBox = box;
+  const std::size_t points = r.Advances.size() + 1;
+  Emit(std::move(r), points);
+}
+
+// --- Clipping ---
+
+void TPlayer::IntersectClipRect(const TMetaRect& box) {
+  const TMetaRect mapped = MapBounds(CurrentTransform(), box);
+  dc_.Clip = dc_.Clipped ? Intersect(dc_.Clip, mapped) : mapped;
+  dc_.Clipped = true;
+}
+
+void TPlayer::SelectClipRegion(const TMetaRect* bounds, TRegionMode mode) {
+  if (mode == TRegionMode::Copy) {
+    dc_.Clipped = bounds != nullptr;
+    if (bounds) dc_.Clip = Normalized(*bounds);
+    return;
+  }
+  if (!bounds) return;
+  const TMetaRect b = Normalized(*bounds);
+  switch (mode) {
+    case TRegionMode::And:
+      dc_.Clip = dc_.Clipped ? Intersect(dc_.Clip, b) : b;
+      dc_.Clipped = true;
+      break;
+    case TRegionMode::Or:
+      if (dc_.Clipped) dc_.Clip = Unite(dc_.Clip, b);
+      break;
+    default:
+      // XOR and DIFF make shapes a bounding rectangle cannot hold; the clip
+      // stays as it was.
+      break;
+  }
+}
+
+// --- Bounds ---
+
+bool TPlayer::DrawnBounds(TMetaRect& out) const {
+  bool any = false;
+  for (const TMetaRecord& r : records_) {
+    const TMetaTransform& m = transforms_[r.Transform];
+    switch (r.Kind) {
+      case TMetaRecordKind::Rectangle:
+      case TMetaRecordKind::RoundRect:
+      case TMetaRecordKind::Ellipse: {
+        const TMetaRect b = MapBounds(m, r.Box);
+        Include(out, any, {b.Left, b.Top});
+        Include(out, any, {b.Right, b.Bottom});
+        break;
+      }
+      case TMetaRecordKind::Path:
+        for (const TMetaPoint& p : r.Path.Points) Include(out, any, m.Map(p));
+        break;
+      case TMetaRecordKind::Text:
+        Include(out, any, m.Map(r.Origin));
+        break;
+    }
+  }
+  return any;
+}
+
+std::int32_t ScreenPixels(double value) {
+  const double v = std::round(std::fabs(value));
+  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace rt::metafile

@@ -1,0 +1,192 @@
+#pragma once
+// Plays the records of an EMF or WMF file against a model of the device
+// context (mapping, selected objects, colours, modes, saved states, the GDI
+// path under construction) and writes what they draw into a display list.
+// The format readers parse bytes; this is where both formats mean the same.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pictures/Metafile.h"
+
+namespace rt::metafile {
+
+// The largest metafile read. Real drawings are far smaller; the display list
+// of a file takes up to four times its size (16-bit points become doubles).
+// It also bounds the number of records: at least 6 bytes each.
+inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
+// Drawing records kept: beyond this a "drawing" is no longer a picture one
+// draws but a dump, and the list would pass a few hundred megabytes.
+inline constexpr std::size_t kMaxDisplayRecords = 1'000'000;
+// Points in one shape (a polyline, polygon set or path).
+inline constexpr std::size_t kMaxShapePoints = 1'000'000;
+// Points in the whole display list (256 MB of coordinates).
+inline constexpr std::size_t kMaxTotalPoints = 16'000'000;
+// Polygons in one poly-polygon record.
+inline constexpr std::size_t kMaxPolygons = 100'000;
+// Characters in one text record: one line of a drawing; GDI itself refuses
+// longer strings in one call.
+inline constexpr std::size_t kMaxTextChars = 32'767;
+// Nested SaveDC levels: every level copies the whole state.
+inline constexpr std::size_t kMaxSavedStates = 1'024;
+
+enum class TMapMode : std::uint8_t { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips, Isotropic, Anisotropic };
+
+// An object of a file's object table. Palettes, regions, colour spaces and
+// the like hold a slot but draw nothing.
+struct TOtherObject {};
+using TObject = std::variant<std::monostate, TMetaPen, TMetaBrush, TMetaFont, TOtherObject>;
+
+class TObjectTable {
+ public:
+  // The header's count of slots (16-bit in both formats, so it bounds itself).
+  explicit TObjectTable(std::size_t capacity) : capacity_(capacity) {}
+  // Throws Malformed when the index is outside the table.
+  void Put(std::size_t index, TObject object);
+  // The lowest free slot, as WMF playback assigns them; Malformed when full.
+  void PutLowestFree(TObject object);
+  // Null for an empty slot; Malformed outside the table.
+  const TObject* Get(std::size_t index) const;
+  void Erase(std::size_t index);
+
+ private:
+  void CheckIndex(std::size_t index) const;
+  std::size_t capacity_;
+  std::vector<TObject> slots_;  // grows up to capacity_ as slots are used
+};
+
+struct TDcState {
+  TMapMode MapMode = TMapMode::Text;
+  TMetaPoint WindowOrg{0, 0};
+  TMetaPoint WindowExt{1, 1};
+  TMetaPoint ViewportOrg{0, 0};
+  TMetaPoint ViewportExt{1, 1};
+  TMetaTransform World;
+
+  TMetaPen Pen;
+  TMetaBrush Brush;
+  TMetaFont Font;
+  TColor TextColor = 0x000000;
+  TColor BackColor = 0xFFFFFF;
+  bool Opaque = true;
+  std::uint32_t TextAlign = 0;
+  TMetaFillRule FillRule = TMetaFillRule::Alternate;
+  bool ArcClockwise = false;
+  TMetaPoint Position{0, 0};
+
+  bool Clipped = false;
+  TMetaRect Clip;  // picture units
+};
+
+enum class TArcKind : std::uint8_t { Arc, ArcTo, Chord, Pie };
+enum class TRegionMode : std::uint8_t { And, Or, Xor, Diff, Copy };
+
+// GDI text alignment flags.
+inline constexpr std::uint32_t kTaUpdateCp = 0x01;
+// ExtTextOut options.
+inline constexpr std::uint32_t kEtoOpaque = 0x02;
+inline constexpr std::uint32_t kEtoClipped = 0x04;
+
+class TPlayer {
+ public:
+  // pixelsPerMm: the reference device's resolution, for the fixed mapping
+  // modes of EMF.
+  TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY);
+
+  TDcState& Dc() { return dc_; }
+  // Logical units to picture units under the current state.
+  TMetaTransform CurrentTransform() const;
+
+  // Mapping. Zero extents are ignored, as GDI refuses them.
+  void SetMapMode(std::uint32_t mode);
+  void SetWindowOrg(TMetaPoint p) { dc_.WindowOrg = p; }
+  void SetViewportOrg(TMetaPoint p) { dc_.ViewportOrg = p; }
+  void SetWindowExt(TMetaPoint e);
+  void SetViewportExt(TMetaPoint e);
+  void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+  void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+  // Throws Malformed for a transform that is not finite.
+  void SetWorldTransform(const TMetaTransform& m);
+  void ModifyWorldTransform(const TMetaTransform& m, std::uint32_t mode);
+
+  void SaveDc();
+  void RestoreDc(std::int32_t which);
+
+  // Drawing, in logical units.
+  void MoveTo(TMetaPoint p);
+  void LineTo(TMetaPoint p);
+  void Polyline(std::span<const TMetaPoint> points);
+  void PolylineTo(std::span<const TMetaPoint> points);
+  void Polygon(std::span<const TMetaPoint> points);
+  void PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::size_t> counts);
+  void PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::size_t> counts);
+  void PolyBezier(std::span<const TMetaPoint> points);
+  void PolyBezierTo(std::span<const TMetaPoint> points);
+  void Rectangle(const TMetaRect& box);
+  void RoundRect(const TMetaRect& box, TMetaPoint corner);
+  void Ellipse(const TMetaRect& box);
+  void Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind);
+  // options: kEtoOpaque, kEtoClipped; box in logical units.
+  void Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
+            const TMetaRect& box);
+
+  // The GDI path bracket.
+  void BeginPath();
+  void EndPath() { inPath_ = false; }
+  void AbortPath();
+  void CloseFigure();
+  void FillPath() { DrawPath(false, true); }
+  void StrokePath() { DrawPath(true, false); }
+  void StrokeAndFillPath() { DrawPath(true, true); }
+
+  // Clipping: a rectangle in logical units, or region rectangles in picture
+  // units (EMF regions are in device units). A region is kept as its bounds.
+  void IntersectClipRect(const TMetaRect& box);
+  void SelectClipRegion(const TMetaRect* bounds, TRegionMode mode);
+
+  std::vector<TMetaTransform>& Transforms() { return transforms_; }
+  std::vector<TMetaRecord>& Records() { return records_; }
+  // The extent of everything drawn, in picture units; false when nothing is.
+  bool DrawnBounds(TMetaRect& out) const;
+
+ private:
+  TMetaRecord NewRecord(TMetaRecordKind kind);
+  void Emit(TMetaRecord&& record, std::size_t points);
+  void CountPoints(std::size_t points);
+  void Shape(TMetaPath&& path, bool closed);
+  void AppendToPath(const TMetaPath& path);
+  void DrawPath(bool stroke, bool fill);
+  void ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TMetaPoint end, bool clockwise,
+               bool moveToStart) const;
+
+  TDcState dc_;
+  double pixelsPerMmX_;
+  double pixelsPerMmY_;
+  std::vector<TDcState> saved_;
+  std::vector<TMetaTransform> transforms_;
+  std::vector<TMetaRecord> records_;
+  std::size_t totalPoints_ = 0;
+
+  bool inPath_ = false;
+  bool figureOpen_ = false;
+  TMetaPath path_;
+  TMetaTransform pathTransform_;
+};
+
+// Throws Malformed unless every component is finite.
+void CheckFinite(const TMetaTransform& m);
+// 8-bit text of a font's character set, as UTF-16.
+std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8_t charSet);
+
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);
+std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
+
+// A picture's width or height in screen pixels, rounded as MulDiv rounds;
+// a size beyond 32 bits is a damaged file.
+std::int32_t ScreenPixels(double value);
+
+}  // namespace rt::metafile

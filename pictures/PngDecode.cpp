@@ -1,0 +1,147 @@
+#include "pictures/PngDecode.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "pictures/ByteReader.h"
+#include "pictures/DecodeError.h"
+
+namespace rt {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Text, profiles and other side chunks: an icon needs none of them, so libpng
+// may give one no more than this (its own default is 8 MiB).
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{1} << 20;
+// Side chunks libpng keeps, so a stream of them cannot grow without end.
+constexpr png_uint_32 kMaxKeptChunks = 64;
+
+// libpng is C: an error must not unwind its frames as a C++ exception. It
+// leaves through png_longjmp back to the setjmp of the step that called it;
+// those steps hold no object with a destructor, so the jump skips none, and
+// the failure becomes a DecodeError once it is back in C++.
+struct PngInput {
+  ByteReader Reader;
+  bool RanOut = false;
+};
+
+void ReadData(png_structp png, png_bytep out, png_size_t count) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (count > input->Reader.Remaining()) {
+    input->RanOut = true;
+    png_error(png, "data ends early");
+  }
+  const std::span<const std::uint8_t> bytes = input->Reader.Bytes(count);
+  std::memcpy(out, bytes.data(), count);
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+class PngReadStruct {
+ public:
+  PngReadStruct() {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    if (png_ == nullptr || info_ == nullptr) {
+      png_destroy_read_struct(png_ != nullptr ? &png_ : nullptr, nullptr, nullptr);
+      throw std::bad_alloc();
+    }
+  }
+  ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
+  PngReadStruct(const PngReadStruct&) = delete;
+  PngReadStruct& operator=(const PngReadStruct&) = delete;
+  png_structp Png() const { return png_; }
+  png_infop Info() const { return info_; }
+
+ private:
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+};
+
+// Reads the header chunks and asks for 8-bit RGBA rows whatever the stored
+// colour type: palettes and low-depth grey expanded, transparency colours
+// turned into alpha, 16-bit samples rounded to 8 bits, opaque alpha added.
+bool ReadInfoStep(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  return true;
+}
+
+bool ReadRowsStep(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+std::uint32_t BigEndian32(ByteReader& r) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v = (v << 8) | r.U8();
+  return v;
+}
+
+}  // namespace
+
+PngImage DecodePng(std::span<const std::uint8_t> data, std::uint32_t maxSide) {
+  // The size comes from the header chunk, which must come first; it is
+  // checked here so that the limit is known to hold before libpng starts.
+  ByteReader header(data);
+  if (std::memcmp(header.Bytes(sizeof kSignature).data(), kSignature, sizeof kSignature) != 0)
+    throw DecodeError(DecodeFailure::Malformed, "not a PNG");
+  const std::uint32_t ihdrLength = BigEndian32(header);
+  const std::uint32_t ihdrType = BigEndian32(header);
+  if (ihdrLength != 13 || ihdrType != 0x49484452) throw DecodeError(DecodeFailure::Malformed, "PNG without a header chunk");
+  const std::uint32_t width = BigEndian32(header);
+  const std::uint32_t height = BigEndian32(header);
+  if (width == 0 || height == 0) throw DecodeError(DecodeFailure::Malformed, "empty PNG");
+  if (width > maxSide || height > maxSide) throw DecodeError(DecodeFailure::TooLarge, "PNG side beyond the limit");
+
+  PngReadStruct reader;
+  png_structp png = reader.Png();
+  png_infop info = reader.Info();
+  PngInput input{ByteReader(data)};
+  png_set_read_fn(png, &input, ReadData);
+  png_set_user_limits(png, maxSide, maxSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxKeptChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+
+  auto failed = [&input]() {
+    return DecodeError(input.RanOut ? DecodeFailure::Truncated : DecodeFailure::Malformed, "PNG data rejected");
+  };
+  if (!ReadInfoStep(png, info)) throw failed();
+  if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height ||
+      png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 ||
+      png_get_rowbytes(png, info) != std::size_t{width} * 4)
+    throw DecodeError(DecodeFailure::Malformed, "PNG rows not in the asked-for form");
+
+  const std::size_t rowBytes = std::size_t{width} * 4;
+  std::vector<std::uint8_t> rgba(CheckedMul(rowBytes, height));
+  std::vector<png_bytep> rows(height);
+  for (std::size_t y = 0; y < height; ++y) rows[y] = rgba.data() + y * rowBytes;
+  if (!ReadRowsStep(png, rows.data())) throw failed();
+
+  PngImage image;
+  image.Width = static_cast<std::int32_t>(width);
+  image.Height = static_cast<std::int32_t>(height);
+  image.Argb.resize(std::size_t{width} * height);
+  ByteReader pixels(rgba);
+  for (std::uint32_t& argb : image.Argb) {
+    const std::uint32_t red = pixels.U8();
+    const std::uint32_t green = pixels.U8();
+    const std::uint32_t blue = pixels.U8();
+    const std::uint32_t alpha = pixels.U8();
+    argb = (alpha << 24) | (red << 16) | (green << 8) | blue;
+  }
+  return image;
+}
+
+}  // namespace rt

@@ -1,0 +1,45 @@
+#include "runtime/components/Components.h"
+
+#include "pictures/Bitmap.h"
+#include "runtime/text/Exception.h"
+#include "runtime/text/Texts.h"
+
+namespace rt {
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  Changed();
+}
+
+void TRadioGroup::SetItemIndex(std::int32_t index) {
+  if (index < -1 || index >= static_cast<std::int32_t>(Items.size())) index = -1;
+  if (itemIndex_ == index) return;
+  itemIndex_ = index;
+  Changed();
+  if (OnClick) OnClick();
+}
+
+TImage::TImage(std::string name) : TControl(TControlKind::Image, std::move(name)) {
+  Picture.OnChange = [this] { Changed(); };
+}
+
+const TCanvas& TImage::Canvas() {
+  if (Picture.Graphic() == nullptr) Picture.Assign(TBitmap::CreateFilled(ScreenWidth, ScreenHeight, 0x00FFFFFFu));
+  if (TBitmap* bitmap = Picture.Bitmap()) return bitmap->Canvas();
+  throw Exception(Text(TextId::NotABitmap));
+}
+
+}  // namespace rt
+
+#include "runtime/components/Form.h"
+
+namespace rt {
+
+TControl* TForm::FindComponent(const std::string& name) const {
+  for (TControl* c : components_)
+    if (c->Name == name) return c;
+  return nullptr;
+}
+
+}  // namespace rt

@@ -1,0 +1,36 @@
+#pragma once
+// The picture a picture box holds, and loading one from a file by extension.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pictures/Graphic.h"
+
+namespace rt {
+
+class TBitmap;
+
+// Reads the file named by path as the format its extension names (bmp, ico,
+// emf, wmf, in any case). Throws Exception with the system's message:
+// "Unknown picture file extension (.%s)", "Cannot open file %s", or the
+// damaged-file message of the format.
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path);
+
+class TPicture {
+ public:
+  // On failure the picture is left as it was.
+  void LoadFromFile(const std::string& path);
+  void Assign(std::unique_ptr<TGraphic> graphic);
+
+  const TGraphic* Graphic() const { return graphic_.get(); }
+  // The bitmap, or null when the picture is empty or not a bitmap.
+  TBitmap* Bitmap() const;
+
+  // Called after the picture changed.
+  std::function<void()> OnChange;
+
+ private:
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+}  // namespace rt

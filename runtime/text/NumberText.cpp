@@ -1,0 +1,352 @@
+#include "runtime/text/NumberText.h"
+
+#include <array>
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// FloatToStr reproduces the platform's two-step rounding: first to 18
+// significant digits through a long double scaled by a power of ten, then
+// from those digits to 15. The second rounding sees only the 18 digits, so
+// a value whose exact 16th..18th digits lie just below ...500 can end up
+// rounded up (0.92932318453432249... has the 18 digits ...322500 and is
+// written 0.929323184534323).
+
+namespace rt {
+namespace {
+
+using detail::kMaxPowerOfTen;
+using detail::kMinPowerOfTen;
+
+char g_separator = '.';
+
+// floor(e * log10(2)), exact for |e| <= 2620 (covers every double exponent).
+constexpr int FloorLog10Pow2(int e) { return (e * 315653) >> 20; }
+
+constexpr int kMinBinaryExponent = -1074;  // the smallest denormal, 2^-1074
+constexpr int kMaxBinaryExponent = 1023;   // DBL_MAX < 2^1024
+
+// 18 significant digits make an integer of 18 digits below 10^18 < 2^63,
+// which a long double holds exactly.
+constexpr int kScaledDigits = 18;
+constexpr long double kScaledHigh = 1e18L;
+// The cut from 18 to 15 digits: the three dropped digits.
+constexpr std::uint64_t kDroppedDigits = 1000;
+constexpr std::uint64_t kHalfDropped = 500;
+constexpr int kShownDigits = 15;
+constexpr std::uint64_t kShownLimit = 1000000000000000;  // 10^15
+constexpr std::uint64_t kShownLow = 100000000000000;     // 10^14
+// 0.d x 10^e with e in this range is written without an exponent: from
+// 0.0001 up to below 10^15.
+constexpr int kMinFixedExponent = -3;
+constexpr int kMaxFixedExponent = 15;
+
+// The estimate 17 - FloorLog10Pow2(binary exponent) is never below the
+// right power and at most one above it; the table holds both ends.
+static_assert(kMinPowerOfTen == kScaledDigits - 1 - FloorLog10Pow2(kMaxBinaryExponent) - 1);
+static_assert(kMaxPowerOfTen == kScaledDigits - 1 - FloorLog10Pow2(kMinBinaryExponent));
+
+constexpr int kPowerCount = kMaxPowerOfTen - kMinPowerOfTen + 1;
+constexpr int kLargestPowerMagnitude =
+    kMaxPowerOfTen > -kMinPowerOfTen ? kMaxPowerOfTen : -kMinPowerOfTen;
+
+// Enough 32-bit limbs for twice the largest power of ten the table needs
+// (log2(10) < 3.322).
+constexpr int kBigLimbs = 36;
+static_assert(kBigLimbs * 32 >= kLargestPowerMagnitude * 3322 / 1000 + 3);
+
+// The little unsigned big-integer arithmetic that rounds powers of ten and
+// their reciprocals to a 64-bit significand. Used once, to build the table.
+class BigUnsigned {
+ public:
+  explicit BigUnsigned(std::uint32_t value) : size_(value != 0 ? 1 : 0) { limbs_[0] = value; }
+
+  static BigUnsigned PowerOfTwo(int exponent) {
+    BigUnsigned result(0);
+    result.limbs_[exponent / 32] = std::uint32_t{1} << (exponent % 32);
+    result.size_ = exponent / 32 + 1;
+    return result;
+  }
+
+  void MultiplyBy(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void ShiftLeftOne() {
+    std::uint32_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint32_t next = limbs_[i] >> 31;
+      limbs_[i] = (limbs_[i] << 1) | carry;
+      carry = next;
+    }
+    if (carry != 0) limbs_[size_++] = carry;
+  }
+
+  // *this -= other; requires *this >= other.
+  void Subtract(const BigUnsigned& other) {
+    std::uint64_t borrow = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t difference = std::uint64_t{limbs_[i]} - other.limbs_[i] - borrow;
+      limbs_[i] = static_cast<std::uint32_t>(difference);
+      borrow = (difference >> 32) & 1;
+    }
+    while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
+  }
+
+  bool NotBelow(const BigUnsigned& other) const {
+    if (size_ != other.size_) return size_ > other.size_;
+    for (int i = size_ - 1; i >= 0; --i) {
+      if (limbs_[i] != other.limbs_[i]) return limbs_[i] > other.limbs_[i];
+    }
+    return true;
+  }
+
+  bool IsZero() const { return size_ == 0; }
+
+  int BitLength() const { return size_ == 0 ? 0 : (size_ - 1) * 32 + std::bit_width(limbs_[size_ - 1]); }
+
+  bool Bit(int index) const { return (limbs_[index / 32] >> (index % 32)) & 1; }
+
+  bool AnyBitBelow(int index) const {
+    for (int i = 0; i < index / 32; ++i) {
+      if (limbs_[i] != 0) return true;
+    }
+    for (int i = index / 32 * 32; i < index; ++i) {
+      if (Bit(i)) return true;
+    }
+    return false;
+  }
+
+  // The 64 bits from index upwards.
+  std::uint64_t Bits64(int index) const {
+    std::uint64_t result = 0;
+    for (int i = 63; i >= 0; --i) result = (result << 1) | (Bit(index + i) ? 1 : 0);
+    return result;
+  }
+
+ private:
+  // Limbs from size_ up are zero.
+  std::array<std::uint32_t, kBigLimbs> limbs_{};
+  int size_;
+};
+
+// significand x 2^exponent, rounded up when the dropped part is more than
+// half a unit, or exactly half with an odd significand.
+long double RoundedPower(std::uint64_t significand, int exponent, bool half, bool sticky) {
+  if (half && (sticky || (significand & 1) != 0)) {
+    ++significand;
+    if (significand == 0) {  // carried out of 64 bits
+      significand = std::uint64_t{1} << 63;
+      ++exponent;
+    }
+  }
+  return std::ldexp(static_cast<long double>(significand), exponent);
+}
+
+// power = 10^n with n >= 0.
+long double NearestToPower(const BigUnsigned& power) {
+  const int length = power.BitLength();
+  if (length <= 64) return static_cast<long double>(power.Bits64(0));
+  const int low = length - 64;
+  return RoundedPower(power.Bits64(low), low, power.Bit(low - 1), power.AnyBitBelow(low - 1));
+}
+
+// 1 / power with power = 10^n, n >= 1, by binary long division. power is
+// not a power of two, so 2^(length-1) < power < 2^length and the quotient
+// of 2^length by power is 1.
+long double NearestToReciprocal(const BigUnsigned& power) {
+  const int length = power.BitLength();
+  BigUnsigned remainder = BigUnsigned::PowerOfTwo(length);
+  remainder.Subtract(power);
+  std::uint64_t quotient = 1;
+  for (int i = 0; i < 63; ++i) {
+    remainder.ShiftLeftOne();
+    quotient <<= 1;
+    if (remainder.NotBelow(power)) {
+      remainder.Subtract(power);
+      quotient |= 1;
+    }
+  }
+  // quotient = floor(2^(length+63) / power), in [2^63, 2^64).
+  remainder.ShiftLeftOne();
+  const bool half = remainder.NotBelow(power);
+  if (half) remainder.Subtract(power);
+  return RoundedPower(quotient, -(length + 63), half, !remainder.IsZero());
+}
+
+struct PowerTable {
+  PowerTable() {
+    BigUnsigned power(1);
+    for (int n = 0; n <= kLargestPowerMagnitude; ++n) {
+      if (n > 0) power.MultiplyBy(10);
+      if (n <= kMaxPowerOfTen) Values[n - kMinPowerOfTen] = NearestToPower(power);
+      if (n > 0 && -n >= kMinPowerOfTen) Values[-n - kMinPowerOfTen] = NearestToReciprocal(power);
+    }
+  }
+
+  std::array<long double, kPowerCount> Values{};
+};
+
+// Built on first use (under a millisecond), so no call depends on the
+// order of static initialisation.
+const PowerTable& Powers() {
+  static const PowerTable table;
+  return table;
+}
+
+int BinaryExponent(std::uint64_t magnitudeBits) {
+  constexpr int kSignificandBits = 52;
+  constexpr int kExponentBias = 1023;
+  const int biased = static_cast<int>(magnitudeBits >> kSignificandBits);
+  if (biased != 0) return biased - kExponentBias;
+  // A denormal: 2^-1074 times its significand.
+  return kMinBinaryExponent - 1 + std::bit_width(magnitudeBits);
+}
+
+// Writes the decimal digits of value so that they end just before end;
+// returns where they start.
+char* WriteDigitsBackwards(std::uint64_t value, char* end) {
+  do {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
+}  // namespace
+
+namespace detail {
+
+long double PowerOfTen(int exponent) { return Powers().Values[exponent - kMinPowerOfTen]; }
+
+DecimalDigits RoundTo18Digits(double magnitude) {
+  const PowerTable& powers = Powers();
+  const long double extended = magnitude;
+  const auto scaled = [&](int scale) {
+    const long double product = extended * powers.Values[scale - kMinPowerOfTen];
+    return std::rint(product);
+  };
+  // With d = FloorLog10Pow2(e): magnitude >= 2^e >= 10^d, so the first
+  // scale never gives fewer than 18 digits; magnitude < 2^(e+1) < 10^(d+2),
+  // so one step down gives at most 10^18 (reached only by the rounding).
+  int scale =
+      kScaledDigits - 1 - FloorLog10Pow2(BinaryExponent(std::bit_cast<std::uint64_t>(magnitude)));
+  long double digits = scaled(scale);
+  if (digits > kScaledHigh) digits = scaled(--scale);
+  if (digits == kScaledHigh) {
+    digits = std::rint(digits / 10);
+    --scale;
+  }
+  return {static_cast<std::uint64_t>(digits), kScaledDigits - scale};
+}
+
+char SeparatorFromDecimalPoint(const char* decimalPoint) {
+  if (decimalPoint == nullptr || decimalPoint[0] == '\0') return '.';
+  // An ASCII byte is a character of its own in every code page. A higher
+  // byte with more after it starts a multi-byte character (U+066B or
+  // U+202F in UTF-8, a Big5 pair), which one char cannot hold.
+  const auto first = static_cast<unsigned char>(decimalPoint[0]);
+  if (first < 0x80 || decimalPoint[1] == '\0') return decimalPoint[0];
+  return '.';
+}
+
+}  // namespace detail
+
+std::string IntToStr(std::int32_t value) {
+  // Ten digits and a sign: "-2147483648".
+  constexpr std::size_t kMaxLength = 11;
+  char text[kMaxLength];
+  char* const end = text + kMaxLength;
+  // The magnitude in unsigned arithmetic, so that INT32_MIN has one.
+  const std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char* begin = WriteDigitsBackwards(magnitude, end);
+  if (value < 0) *--begin = '-';
+  return std::string(begin, end);
+}
+
+std::string FloatToStr(double value) {
+  // Classified by its bits, so that no signalling NaN ever reaches the FPU.
+  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+  constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits & kSignBit) != 0;
+  const std::uint64_t magnitudeBits = bits & ~kSignBit;
+  if (magnitudeBits == 0) return "0";
+  if (magnitudeBits > kInfinityBits) return "NAN";
+  if (magnitudeBits == kInfinityBits) return negative ? "-INF" : "INF";
+
+  const detail::DecimalDigits rounded =
+      detail::RoundTo18Digits(std::bit_cast<double>(magnitudeBits));
+  std::uint64_t shown = rounded.Digits / kDroppedDigits;
+  int exponent = rounded.Exponent;
+  if (rounded.Digits % kDroppedDigits >= kHalfDropped) {
+    ++shown;
+    if (shown == kShownLimit) {  // 999...9 carried into a new digit
+      shown = kShownLow;
+      ++exponent;
+    }
+  }
+  char digits[kShownDigits];
+  WriteDigitsBackwards(shown, digits + kShownDigits);  // exactly 15 digits
+  int count = kShownDigits;
+  while (digits[count - 1] == '0') --count;
+
+  // The longest text is "-1.23456789012345E-307": 22 characters.
+  constexpr std::size_t kMaxLength = 24;
+  char text[kMaxLength];
+  char* out = text;
+  const char separator = DecimalSeparator();
+  if (negative) *out++ = '-';
+  if (exponent >= kMinFixedExponent && exponent <= kMaxFixedExponent) {
+    if (exponent <= 0) {
+      *out++ = '0';
+      *out++ = separator;
+      for (int i = exponent; i < 0; ++i) *out++ = '0';
+      for (int i = 0; i < count; ++i) *out++ = digits[i];
+    } else {
+      for (int i = 0; i < exponent; ++i) *out++ = i < count ? digits[i] : '0';
+      if (count > exponent) {
+        *out++ = separator;
+        for (int i = exponent; i < count; ++i) *out++ = digits[i];
+      }
+    }
+  } else {
+    *out++ = digits[0];
+    if (count > 1) {
+      *out++ = separator;
+      for (int i = 1; i < count; ++i) *out++ = digits[i];
+    }
+    *out++ = 'E';
+    const int shownExponent = exponent - 1;
+    if (shownExponent < 0) *out++ = '-';
+    char exponentText[4];  // at most 324
+    char* const exponentEnd = exponentText + sizeof exponentText;
+    const auto exponentMagnitude =
+        static_cast<std::uint64_t>(shownExponent < 0 ? -shownExponent : shownExponent);
+    for (char* p = WriteDigitsBackwards(exponentMagnitude, exponentEnd); p != exponentEnd; ++p) {
+      *out++ = *p;
+    }
+  }
+  return std::string(text, out);
+}
+
+char DecimalSeparator() { return g_separator; }
+
+void ReadDecimalSeparator() {
+  const std::lconv* conventions = std::localeconv();
+  SetDecimalSeparator(
+      detail::SeparatorFromDecimalPoint(conventions != nullptr ? conventions->decimal_point : nullptr));
+}
+
+void SetDecimalSeparator(char separator) { g_separator = separator; }
+
+}  // namespace rt

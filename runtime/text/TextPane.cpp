@@ -1,0 +1,224 @@
+#include "runtime/text/TextPane.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/text/Exception.h"
+#include "runtime/text/File.h"
+#include "runtime/text/Texts.h"
+
+namespace rt {
+
+std::string NormaliseBreaks(std::string_view text) {
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  std::string out;
+  out.reserve(text.size() + text.size() / 32);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+bool EndsWithBreak(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, "\r\n") == 0; }
+
+[[noreturn]] void CapacityExceeded() { throw Exception(rt::Text(TextId::MemoCapacity)); }
+
+bool NeedsNormalising(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\0' || c == '\n') return true;
+    if (c == '\r') {
+      if (i + 1 >= s.size() || s[i + 1] != '\n') return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void TTextPane::Changed(std::size_t from) {
+  if (OnChange) OnChange(from);
+}
+
+void TTextPane::Index() const {
+  if (indexed_) return;
+  starts_.clear();
+  std::size_t pos = 0;
+  while (pos < text_.size()) {
+    starts_.push_back(pos);
+    std::size_t brk = text_.find("\r\n", pos);
+    if (brk == std::string::npos) break;
+    pos = brk + 2;
+  }
+  indexed_ = true;
+}
+
+void TTextPane::Add(std::string_view line) {
+  std::string normal = NeedsNormalising(line) ? NormaliseBreaks(line) : std::string(line);
+  const std::size_t from = text_.size();
+  const bool breakFirst = !text_.empty() && !EndsWithBreak(text_);
+  std::size_t grown = from + normal.size() + 2;
+  if (grown > MEMO_CAPACITY) CapacityExceeded();
+  text_.reserve(std::max(grown, text_.capacity()));
+  if (breakFirst) {
+    text_ += "\r\n";
+    text_ += normal;
+  } else {
+    text_ += normal;
+    text_ += "\r\n";
+  }
+  if (indexed_) {
+    // The added text may itself hold breaks; index just the new part.
+    std::size_t pos = breakFirst ? from + 2 : from;
+    while (pos < text_.size()) {
+      starts_.push_back(pos);
+      std::size_t brk = text_.find("\r\n", pos);
+      if (brk == std::string::npos) break;
+      pos = brk + 2;
+    }
+  }
+  Changed(from);
+}
+
+void TTextPane::Clear() {
+  text_.clear();
+  starts_.clear();
+  indexed_ = true;
+  Changed(0);
+}
+
+std::int32_t TTextPane::Count() const {
+  Index();
+  return static_cast<std::int32_t>(starts_.size());
+}
+
+std::string TTextPane::operator[](std::int32_t i) const {
+  Index();
+  if (i < 0 || static_cast<std::size_t>(i) >= starts_.size()) return {};
+  std::size_t begin = starts_[static_cast<std::size_t>(i)];
+  std::size_t end = text_.find("\r\n", begin);
+  if (end == std::string::npos) end = text_.size();
+  return text_.substr(begin, end - begin);
+}
+
+void TTextPane::SetText(std::string_view text) {
+  std::string normal = NeedsNormalising(text) ? NormaliseBreaks(text) : std::string(text);
+  if (normal.size() > MEMO_CAPACITY) CapacityExceeded();
+  // Typing may change only the tail; tell the view the first byte that differs.
+  std::size_t from = 0;
+  while (from < normal.size() && from < text_.size() && normal[from] == text_[from]) ++from;
+  text_ = std::move(normal);
+  indexed_ = false;
+  Changed(from);
+}
+
+void TTextPane::LoadFromFile(const std::string& path) {
+  TFile file = TFile::Open(path);
+  if (file.Size() > MEMO_CAPACITY) CapacityExceeded();
+  std::vector<std::uint8_t> bytes = file.Read(0, static_cast<std::size_t>(file.Size()));
+  std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string normal = NormaliseBreaks(view);
+  if (normal.size() > MEMO_CAPACITY) CapacityExceeded();
+  text_ = std::move(normal);
+  indexed_ = false;
+  Changed(0);
+}
+
+namespace {
+
+// Closes a descriptor and removes a temporary file unless released.
+struct TempFile {
+  int fd = -1;
+  std::string path;
+  bool keep = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!keep && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void TTextPane::SaveToFile(const std::string& path) const {
+  auto cannotCreate = [&] { return Exception(FormatMessage(rt::Text(TextId::CannotCreateFile).c_str(), path)); };
+
+  // Saving through a link replaces the file it names, as writing in place would.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) throw cannotCreate();
+  if (NameOf(target).empty()) throw cannotCreate();
+
+  TempFile temp;
+  temp.path = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+  temp.fd = ::mkstemp(temp.path.data());
+  if (temp.fd < 0) {
+    temp.path.clear();
+    throw cannotCreate();
+  }
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(temp.fd, mode) != 0) throw cannotCreate();
+
+  const char* data = text_.data();
+  std::size_t left = text_.size();
+  while (left > 0) {
+    ssize_t n = ::write(temp.fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Exception(rt::Text(TextId::StreamWriteError));
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(temp.fd) != 0) throw Exception(rt::Text(TextId::StreamWriteError));
+  int fd = temp.fd;
+  temp.fd = -1;
+  if (::close(fd) != 0) throw Exception(rt::Text(TextId::StreamWriteError));
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) throw cannotCreate();
+  temp.keep = true;
+}
+
+}  // namespace rt

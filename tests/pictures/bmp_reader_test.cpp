@@ -1,0 +1,645 @@
+// The BMP reader on small files built here, each breaking one thing, and the
+// bitmap's pixel reads: rows read lazily from the file, positions outside.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pictures/Bitmap.h"
+#include "pictures/BmpReader.h"
+#include "pictures/DecodeError.h"
+#include "runtime/text/Exception.h"
+#include "runtime/text/File.h"
+#include "runtime/components/Picture.h"
+#include "tests/BmpBuilder.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+using rt::CLR_INVALID;
+using rt::DecodeFailure;
+using rt::TColor;
+using testing_support::BmpFields;
+using testing_support::IndexedRows;
+using testing_support::Patch32;
+using testing_support::Rows24;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+// The bitmap colour 0x00BBGGRR.
+constexpr TColor Colour(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return red | (green << 8) | (blue << 16);
+}
+
+// A colour for every position, different for neighbours and far corners.
+TColor Pattern(std::int32_t x, std::int32_t y) {
+  return Colour(static_cast<std::uint32_t>(x) & 0xFF, static_cast<std::uint32_t>(y) & 0xFF,
+                static_cast<std::uint32_t>((x >> 8) * 16 + (y >> 8)) & 0xFF);
+}
+
+BmpFields Rgb24(std::int32_t width, std::int32_t height) {
+  BmpFields s;
+  s.Width = width;
+  s.Height = height;
+  s.BitCount = 24;
+  s.Pixels = Rows24(width, height, Pattern);
+  return s;
+}
+
+// A 4 x 2 RLE8 picture whose palette maps index i to grey i * 16.
+BmpFields Rle8(std::string data, std::int32_t width = 4, std::int32_t height = 2) {
+  BmpFields s;
+  s.Width = width;
+  s.Height = height;
+  s.BitCount = 8;
+  s.Compression = 1;
+  for (std::uint32_t i = 0; i < 16; ++i) s.Palette.push_back(i * 16 * 0x010101u);
+  s.Pixels = std::move(data);
+  return s;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+class BmpFiles : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ / name;
+    WriteFile(path, bytes);
+    return path;
+  }
+  std::unique_ptr<rt::TBitmap> Load(const std::string& bytes) {
+    return rt::ReadBmpFile(rt::TFile::Open(Write("picture.bmp", bytes)));
+  }
+  ScratchDir dir_;
+};
+
+// --- Broken files: each fixture breaks one thing. -------------------------
+
+struct Broken {
+  const char* Name;
+  std::function<std::string()> Make;
+  DecodeFailure Why;
+};
+// Test names and failures show the case by its name.
+void PrintTo(const Broken& c, std::ostream* os) { *os << c.Name; }
+
+const Broken kBroken[] = {
+    {"empty_file", [] { return std::string(); }, DecodeFailure::Truncated},
+    {"not_bm_signature",
+     [] {
+       std::string b = Rgb24(4, 4).Bytes();
+       b[0] = 'B';
+       b[1] = 'A';
+       return b;
+     },
+     DecodeFailure::Malformed},
+    {"header_cut_short", [] { return Rgb24(4, 4).Bytes().substr(0, 30); }, DecodeFailure::Truncated},
+    {"unknown_header_size",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.HeaderSize = 41;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"zero_width",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Width = 0;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"negative_width",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Width = -4;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"zero_height",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Height = 0;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"planes_not_one",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Planes = 2;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"bit_count_not_a_depth",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.BitCount = 7;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"width_beyond_limit",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Width = 70000;
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+    {"height_most_negative",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Height = std::numeric_limits<std::int32_t>::min();
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+    {"width_times_height_overflows",
+     [] {
+       // 65535 x 65535 at 4 bytes a pixel is 16 GiB; 32-bit arithmetic would wrap.
+       BmpFields s = Rgb24(4, 4);
+       s.Width = 65535;
+       s.Height = 65535;
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+    {"truncated_pixel_data", [] { std::string b = Rgb24(5, 4).Bytes(); b.resize(b.size() - 1); return b; },
+     DecodeFailure::Truncated},
+    {"offset_past_end",
+     [] {
+       std::string b = Rgb24(4, 4).Bytes();
+       Patch32(b, 10, static_cast<std::uint32_t>(b.size() + 100));
+       return b;
+     },
+     DecodeFailure::Truncated},
+    {"offset_inside_headers",
+     [] {
+       std::string b = Rgb24(4, 4).Bytes();
+       Patch32(b, 10, 30);
+       return b;
+     },
+     DecodeFailure::Malformed},
+    {"offset_inside_file_header",
+     [] {
+       std::string b = Rgb24(4, 4).Bytes();
+       Patch32(b, 10, 2);
+       return b;
+     },
+     DecodeFailure::Malformed},
+    {"palette_count_huge",
+     [] {
+       BmpFields s;
+       s.BitCount = 8;
+       s.Palette = {0x000000, 0xFFFFFF};
+       s.ColorsUsed = 0x7FFFFFFF;
+       s.Pixels = IndexedRows(4, 4, 8, [](int, int) { return 0u; });
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"palette_past_end",
+     [] {
+       BmpFields s;
+       s.BitCount = 8;
+       s.Palette = {0x000000, 0xFFFFFF};
+       s.ColorsUsed = 256;
+       s.PixelsAt = 14 + 40 + 256 * 4;
+       std::string b = s.Bytes();
+       return b.substr(0, 14 + 40 + 8);
+     },
+     DecodeFailure::Truncated},
+    {"bitfields_on_8_bits",
+     [] {
+       BmpFields s;
+       s.BitCount = 8;
+       s.Compression = 3;
+       s.Masks = {0xE0, 0x1C, 0x03};
+       s.Pixels = IndexedRows(4, 4, 8, [](int, int) { return 0u; });
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"bitfields_masks_overlap",
+     [] {
+       BmpFields s;
+       s.BitCount = 16;
+       s.Compression = 3;
+       s.Masks = {0xF800, 0x0FE0, 0x001F};
+       s.Pixels = std::string(4 * 8, '\0');
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"bitfields_mask_with_gap",
+     [] {
+       BmpFields s;
+       s.BitCount = 16;
+       s.Compression = 3;
+       s.Masks = {0xF000, 0x0F00, 0x00F5};
+       s.Pixels = std::string(4 * 8, '\0');
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"bitfields_mask_wider_than_pixel",
+     [] {
+       BmpFields s;
+       s.BitCount = 16;
+       s.Compression = 3;
+       s.Masks = {0x1F0000, 0x07E0, 0x001F};
+       s.Pixels = std::string(4 * 8, '\0');
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"bitfields_masks_missing", [] {
+       BmpFields s;
+       s.BitCount = 16;
+       s.Compression = 3;
+       s.Width = 1;
+       s.Height = 1;
+       std::string b = s.Bytes();
+       return b.substr(0, 58);
+     },
+     DecodeFailure::Truncated},
+    {"compression_unknown",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.Compression = 9;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"compression_jpeg",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.BitCount = 0;
+       s.Compression = 4;
+       return s.Bytes();
+     },
+     DecodeFailure::Unsupported},
+    {"bit_count_64",
+     [] {
+       BmpFields s = Rgb24(4, 4);
+       s.BitCount = 64;
+       s.Pixels = std::string(4 * 4 * 8, '\0');
+       return s.Bytes();
+     },
+     DecodeFailure::Unsupported},
+    {"rle8_on_4_bits",
+     [] {
+       BmpFields s = Rle8(Bytes({0, 1}));
+       s.BitCount = 4;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"rle_top_down",
+     [] {
+       BmpFields s = Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 1}));
+       s.Height = -2;
+       return s.Bytes();
+     },
+     DecodeFailure::Malformed},
+    {"rle_run_past_row_end", [] { return Rle8(Bytes({5, 1, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
+    {"rle_literal_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 3, 1, 2, 3, 0, 0, 1})).Bytes(); },
+     DecodeFailure::Malformed},
+    {"rle_delta_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 2, 3, 0, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
+    {"rle_delta_past_last_row", [] { return Rle8(Bytes({0, 2, 0, 3, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
+    {"rle_run_below_last_row", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 1})).Bytes(); },
+     DecodeFailure::Malformed},
+    {"rle_without_end_of_bitmap", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0})).Bytes(); },
+     DecodeFailure::Truncated},
+    {"rle_literal_cut_short", [] { return Rle8(Bytes({0, 4, 1, 2})).Bytes(); }, DecodeFailure::Truncated},
+    {"rle_offset_past_end",
+     [] {
+       std::string b = Rle8(Bytes({4, 1, 0, 1})).Bytes();
+       Patch32(b, 10, static_cast<std::uint32_t>(b.size() + 1));
+       return b;
+     },
+     DecodeFailure::Truncated},
+    {"rle_picture_beyond_limit",
+     [] {
+       // 16384 x 8192 compressed pixels, more than the program decodes at load.
+       BmpFields s = Rle8(Bytes({0, 1}), 16384, 8192);
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+};
+
+class BrokenBmp : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenBmp, IsRefusedWithItsReason) {
+  ScratchDir dir;
+  const std::string path = dir / "broken.bmp";
+  WriteFile(path, GetParam().Make());
+  try {
+    rt::ReadBmpFile(rt::TFile::Open(path));
+    ADD_FAILURE() << "loaded";
+  } catch (const rt::DecodeError& e) {
+    EXPECT_EQ(static_cast<int>(e.Why), static_cast<int>(GetParam().Why)) << e.Detail;
+  }
+  // The loader the window uses turns the reason into the system's message.
+  try {
+    rt::LoadGraphicFromFile(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const rt::Exception& e) {
+    EXPECT_EQ(e.Message, GetParam().Why == DecodeFailure::TooLarge ? "Out of system resources"
+                                                                   : "Bitmap image is not valid");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenBmp, ::testing::ValuesIn(kBroken),
+                         [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.Name); });
+
+// --- Pictures that load. --------------------------------------------------
+
+void ExpectPixels(const rt::TBitmap& bitmap, std::int32_t width, std::int32_t height,
+                  const std::function<TColor(std::int32_t, std::int32_t)>& expected) {
+  ASSERT_EQ(bitmap.Width(), width);
+  ASSERT_EQ(bitmap.Height(), height);
+  std::vector<TColor> row(static_cast<std::size_t>(width));
+  for (std::int32_t y = 0; y < height; ++y) {
+    bitmap.ReadRow(y, 0, row);
+    for (std::int32_t x = 0; x < width; ++x) {
+      ASSERT_EQ(bitmap.GetPixel(x, y), expected(x, y)) << "at " << x << "," << y;
+      ASSERT_EQ(row[static_cast<std::size_t>(x)], expected(x, y)) << "row read at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(BmpFiles, BottomUpAndTopDownRowsGiveTheSamePicture) {
+  BmpFields bottomUp = Rgb24(7, 5);
+  BmpFields topDown = bottomUp;
+  topDown.Height = -5;
+  topDown.Pixels = Rows24(7, 5, Pattern, true);
+  ExpectPixels(*Load(bottomUp.Bytes()), 7, 5, Pattern);
+  ExpectPixels(*Load(topDown.Bytes()), 7, 5, Pattern);
+}
+
+TEST_F(BmpFiles, IndexedDepthsReadTheirPalette) {
+  for (int bits : {1, 2, 4, 8}) {
+    SCOPED_TRACE(bits);
+    BmpFields s;
+    s.Width = 13;  // not a whole number of bytes for the small depths
+    s.Height = 3;
+    s.BitCount = static_cast<std::uint16_t>(bits);
+    const unsigned colours = 1u << bits;
+    for (unsigned i = 0; i < colours; ++i) s.Palette.push_back(0x010203u * i + 0x400000u);
+    auto index = [colours](std::int32_t x, std::int32_t y) { return static_cast<unsigned>(x * 3 + y) % colours; };
+    s.Pixels = IndexedRows(13, 3, bits, index);
+    ExpectPixels(*Load(s.Bytes()), 13, 3, [&](std::int32_t x, std::int32_t y) {
+      const std::uint32_t stored = 0x010203u * index(x, y) + 0x400000u;  // 0x00RRGGBB
+      return Colour((stored >> 16) & 0xFF, (stored >> 8) & 0xFF, stored & 0xFF);
+    });
+  }
+}
+
+TEST_F(BmpFiles, IndexPastTheStoredPaletteReadsBlack) {
+  BmpFields s;
+  s.Width = 4;
+  s.Height = 1;
+  s.BitCount = 8;
+  s.Palette = {0xFFFFFF, 0x00FF00};
+  s.Pixels = Bytes({0, 1, 2, 255});
+  ExpectPixels(*Load(s.Bytes()), 4, 1, [](std::int32_t x, std::int32_t) {
+    const TColor expected[] = {Colour(255, 255, 255), Colour(0, 255, 0), 0, 0};
+    return expected[x];
+  });
+}
+
+TEST_F(BmpFiles, PaletteCutShortByThePixelDataOffset) {
+  // The header declares 4 colours but the pixels start after 2.
+  BmpFields s;
+  s.Width = 4;
+  s.Height = 1;
+  s.BitCount = 8;
+  s.Palette = {0xFF0000, 0x0000FF, 0x00FF00, 0x00FF00};
+  s.PixelsAt = 14 + 40 + 8;
+  std::string b = s.Bytes();
+  b.resize(14 + 40 + 8);
+  b += Bytes({0, 1, 2, 3});
+  ExpectPixels(*Load(b), 4, 1, [](std::int32_t x, std::int32_t) {
+    const TColor expected[] = {Colour(255, 0, 0), Colour(0, 0, 255), 0, 0};
+    return expected[x];
+  });
+}
+
+TEST_F(BmpFiles, Os2CoreHeaderHasThreeBytePaletteEntries) {
+  BmpFields s;
+  s.HeaderSize = 12;
+  s.Width = 3;
+  s.Height = 2;
+  s.BitCount = 1;
+  s.Palette = {0x102030, 0xA0B0C0};
+  s.Pixels = IndexedRows(3, 2, 1, [](std::int32_t x, std::int32_t y) { return static_cast<unsigned>(x + y) & 1; });
+  ExpectPixels(*Load(s.Bytes()), 3, 2, [](std::int32_t x, std::int32_t y) {
+    return (x + y) & 1 ? Colour(0xA0, 0xB0, 0xC0) : Colour(0x10, 0x20, 0x30);
+  });
+}
+
+TEST_F(BmpFiles, Os2HeaderCutAfterTheBitCount) {
+  BmpFields s = Rgb24(3, 3);
+  s.HeaderSize = 16;
+  ExpectPixels(*Load(s.Bytes()), 3, 3, Pattern);
+}
+
+TEST_F(BmpFiles, PixelDataAfterAGap) {
+  BmpFields s = Rgb24(3, 3);
+  s.PixelsAt = 14 + 40 + 1000;
+  ExpectPixels(*Load(s.Bytes()), 3, 3, Pattern);
+}
+
+// A channel of n bits widens to 8 as round(v * 255 / (2^n - 1)).
+TEST_F(BmpFiles, SixteenBitChannelsWidenByRounding) {
+  struct Case {
+    std::uint32_t Compression;
+    std::vector<std::uint32_t> Masks;
+    std::uint16_t Pixel;
+    TColor Expected;
+  };
+  const Case cases[] = {
+      // 5-5-5: 31 -> 255, 16 -> 131.6 -> 132, 1 -> 8.2 -> 8.
+      {0, {}, static_cast<std::uint16_t>((31 << 10) | (16 << 5) | 1), Colour(255, 132, 8)},
+      {0, {}, 0x8000, Colour(0, 0, 0)},  // the top bit is not part of the colour
+      // 5-6-5: green 32 of 63 -> 129.5... -> 130, red 15 -> 123.4 -> 123.
+      {3, {0xF800, 0x07E0, 0x001F}, static_cast<std::uint16_t>((15 << 11) | (32 << 5) | 31), Colour(123, 130, 255)},
+      // 1-bit red, 3-bit green 5 -> 182.1 -> 182, no blue at all.
+      {3, {0x8000, 0x7000, 0}, static_cast<std::uint16_t>(0x8000 | (5 << 12)), Colour(255, 182, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Pixel);
+    BmpFields s;
+    s.Width = 1;
+    s.Height = 1;
+    s.BitCount = 16;
+    s.Compression = c.Compression;
+    s.Masks = c.Masks;
+    s.Pixels = Bytes({c.Pixel & 0xFF, c.Pixel >> 8, 0, 0});
+    ExpectPixels(*Load(s.Bytes()), 1, 1, [&](std::int32_t, std::int32_t) { return c.Expected; });
+  }
+}
+
+TEST_F(BmpFiles, ThirtyTwoBitFieldsWiderThanEightBits) {
+  // 10-10-10 with 2 bits of alpha, in a V5 header: 1023 -> 255, 512 -> 127.6 -> 128, 3 -> 0.7 -> 1.
+  BmpFields s;
+  s.HeaderSize = 124;
+  s.Width = 1;
+  s.Height = 1;
+  s.BitCount = 32;
+  s.Compression = 3;
+  s.Masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+  const std::uint32_t v = (3u << 30) | (1023u << 20) | (512u << 10) | 3u;
+  s.Pixels.clear();
+  testing_support::Put32(s.Pixels, v);
+  ExpectPixels(*Load(s.Bytes()), 1, 1, [](std::int32_t, std::int32_t) { return Colour(255, 128, 1); });
+}
+
+TEST_F(BmpFiles, ThirtyTwoBitAlphaIsNotPartOfTheColour) {
+  BmpFields s;
+  s.Width = 2;
+  s.Height = 1;
+  s.BitCount = 32;
+  s.Pixels = Bytes({0x30, 0x20, 0x10, 0x80, 0x01, 0x02, 0x03, 0xFF});
+  ExpectPixels(*Load(s.Bytes()), 2, 1, [](std::int32_t x, std::int32_t) {
+    return x == 0 ? Colour(0x10, 0x20, 0x30) : Colour(0x03, 0x02, 0x01);
+  });
+}
+
+TEST_F(BmpFiles, Rle8RunsLiteralsDeltasAndEarlyEnd) {
+  // Bottom row: a run of 1 of index 3, a literal 1 2 1 (padded to an even
+  // length), end of line. Top row: a delta right by 1, a run of 1 of index 5,
+  // end of bitmap: the skipped pixels and the rest of the row keep index 0.
+  BmpFields s = Rle8(Bytes({1, 3, 0, 3, 1, 2, 1, 0, 0, 0, 0, 2, 1, 0, 1, 5, 0, 1}));
+  const TColor grey[] = {0, Colour(16, 16, 16), Colour(32, 32, 32), Colour(48, 48, 48), 0, Colour(80, 80, 80)};
+  ExpectPixels(*Load(s.Bytes()), 4, 2, [&](std::int32_t x, std::int32_t y) {
+    const int top[] = {0, 5, 0, 0};
+    const int bottom[] = {3, 1, 2, 1};
+    return grey[y == 0 ? top[x] : bottom[x]];
+  });
+}
+
+TEST_F(BmpFiles, Rle4OddLiteralAndAlternatingRun) {
+  BmpFields s = Rle8(Bytes({0, 3, 0x12, 0x30, 0, 0, 5, 0x45, 0, 1}), 5, 2);
+  s.BitCount = 4;
+  s.Compression = 2;
+  const std::uint32_t g = 16;
+  ExpectPixels(*Load(s.Bytes()), 5, 2, [&](std::int32_t x, std::int32_t y) {
+    const std::uint32_t top[] = {4, 5, 4, 5, 4};
+    const std::uint32_t bottom[] = {1, 2, 3, 0, 0};
+    const std::uint32_t i = y == 0 ? top[x] : bottom[x];
+    return Colour(i * g, i * g, i * g);
+  });
+}
+
+// --- Lazily read rows. ----------------------------------------------------
+
+// The cache holds 64 rows and 4 MiB of decoded pixels. 600 x 1200 has far
+// more rows than it holds; whole rows of 20000 x 80 decode to 6.4 MB, more
+// than its bytes. Reading the corners in turn and then every row evicts and
+// reloads rows; every pixel must still be the right one.
+TEST_F(BmpFiles, LargerThanTheCacheReadsTheRightPixelsEverywhere) {
+  struct Size {
+    std::int32_t Width, Height;
+  };
+  for (const Size size : {Size{600, 1200}, Size{20000, 80}}) {
+    for (bool topDown : {false, true}) {
+      const std::int32_t w = size.Width, h = size.Height;
+      SCOPED_TRACE(std::to_string(w) + (topDown ? " top-down" : " bottom-up"));
+      BmpFields s = Rgb24(w, h);
+      if (topDown) {
+        s.Height = -h;
+        s.Pixels = Rows24(w, h, Pattern, true);
+      }
+      const auto bitmap = Load(s.Bytes());
+      const std::int32_t xs[] = {0, w - 1, 0, w - 1, w / 2, 0, 63, 64};
+      const std::int32_t ys[] = {0, h - 1, h - 1, 0, h / 2, 0, 64, 63};
+      std::vector<TColor> row(static_cast<std::size_t>(w));
+      for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(xs); ++i)
+          ASSERT_EQ(bitmap->GetPixel(xs[i], ys[i]), Pattern(xs[i], ys[i])) << xs[i] << "," << ys[i];
+        // Every row, bottom to top, whole and then in pieces across chunks.
+        for (std::int32_t y = h - 1; y >= 0; --y) {
+          bitmap->ReadRow(y, 0, row);
+          for (std::int32_t x = 0; x < w; x += 37) ASSERT_EQ(row[static_cast<std::size_t>(x)], Pattern(x, y)) << x << "," << y;
+          ASSERT_EQ(row[static_cast<std::size_t>(w - 1)], Pattern(w - 1, y));
+        }
+        for (std::int32_t y = 0; y < h; y += 7) {
+          std::vector<TColor> piece(100);
+          bitmap->ReadRow(y, 30, piece);
+          for (std::int32_t i = 0; i < 100; ++i) ASSERT_EQ(piece[static_cast<std::size_t>(i)], Pattern(30 + i, y));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BmpFiles, RowsTheFileNoLongerHoldsFailTheRead) {
+  const std::string path = Write("shrinks.bmp", Rgb24(600, 1200).Bytes());
+  const auto graphic = rt::LoadGraphicFromFile(path);
+  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  // Cut the file to its headers after the load: no row has been read yet.
+  std::filesystem::resize_file(path, 100);
+  try {
+    bitmap.GetPixel(0, 0);
+    ADD_FAILURE() << "read a row that is gone";
+  } catch (const rt::Exception& e) {
+    EXPECT_EQ(e.Message, "Bitmap image is not valid");
+  }
+  std::vector<TColor> row(10);
+  EXPECT_THROW(bitmap.ReadRow(1199, 0, row), rt::Exception);
+  // A position outside the bitmap needs no row.
+  EXPECT_EQ(bitmap.GetPixel(600, 0), CLR_INVALID);
+}
+
+TEST_F(BmpFiles, TheLoadedBitmapDoesNotNeedTheCallersHandle) {
+  const std::string path = Write("own.bmp", Rgb24(9, 9).Bytes());
+  std::unique_ptr<rt::TBitmap> bitmap;
+  {
+    const rt::TFile file = rt::TFile::Open(path);
+    bitmap = rt::ReadBmpFile(file);
+  }
+  EXPECT_EQ(bitmap->GetPixel(8, 8), Pattern(8, 8));
+}
+
+// --- Pixel reads outside the bitmap. --------------------------------------
+
+TEST_F(BmpFiles, GetPixelOutsideIsTheInvalidColour) {
+  const auto bitmap = Load(Rgb24(5, 3).Bytes());
+  const std::int32_t min = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t max = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int32_t, std::int32_t> outside[] = {{-1, 0}, {0, -1}, {5, 0}, {0, 3}, {5, 3},
+                                                           {min, 0}, {0, min}, {max, 0}, {0, max}};
+  for (auto [x, y] : outside) EXPECT_EQ(bitmap->GetPixel(x, y), CLR_INVALID) << x << "," << y;
+  EXPECT_EQ(bitmap->Canvas().GetPixel(4, 2), Pattern(4, 2));
+}
+
+TEST_F(BmpFiles, ReadRowFillsPositionsOutsideWithTheInvalidColour) {
+  const auto bitmap = Load(Rgb24(5, 3).Bytes());
+  std::vector<TColor> row(9);
+  bitmap->ReadRow(1, -2, row);
+  for (std::int32_t i = 0; i < 9; ++i) {
+    const std::int32_t x = i - 2;
+    EXPECT_EQ(row[static_cast<std::size_t>(i)], x >= 0 && x < 5 ? Pattern(x, 1) : CLR_INVALID) << x;
+  }
+  bitmap->ReadRow(3, 0, row);
+  for (TColor c : row) EXPECT_EQ(c, CLR_INVALID);
+  bitmap->ReadRow(0, 5, row);
+  for (TColor c : row) EXPECT_EQ(c, CLR_INVALID);
+  bitmap->ReadRow(0, std::numeric_limits<std::int32_t>::max() - 3, row);
+  for (TColor c : row) EXPECT_EQ(c, CLR_INVALID);
+  bitmap->ReadRow(2, std::numeric_limits<std::int32_t>::min(), row);
+  for (TColor c : row) EXPECT_EQ(c, CLR_INVALID);
+}
+
+TEST(Bitmap, FilledAndFromPixelsReadLikeAnyBitmap) {
+  const auto filled = rt::TBitmap::CreateFilled(3, 2, 0x00FFFFFF);
+  EXPECT_EQ(filled->GetPixel(2, 1), 0x00FFFFFFu);
+  EXPECT_EQ(filled->GetPixel(3, 1), CLR_INVALID);
+  const auto pixels = rt::TBitmap::FromPixels(2, 2, {1, 2, 3, 4});
+  EXPECT_EQ(pixels->GetPixel(0, 1), 3u);
+  std::vector<TColor> row(4);
+  pixels->ReadRow(1, -1, row);
+  EXPECT_EQ(row, (std::vector<TColor>{CLR_INVALID, 3, 4, CLR_INVALID}));
+  EXPECT_THROW(rt::TBitmap::FromPixels(2, 2, {1, 2, 3}), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,775 @@
+// The metafile reader: the EMF and WMF files of other programs load with the
+// drawing they hold; damaged copies of them fail with the system's message;
+// small files built here pin down how records are played.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pictures/DecodeError.h"
+#include "runtime/text/Exception.h"
+#include "pictures/Metafile.h"
+#include "pictures/MetafileReader.h"
+#include "runtime/components/Picture.h"
+#include "tests/TestSupport.h"
+
+namespace {
+
+using rt::TMetafile;
+using rt::TMetaPoint;
+using rt::TMetaRecord;
+using rt::TMetaRecordKind;
+using rt::TMetaRect;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::TestData;
+using testing_support::WriteFile;
+
+constexpr const char* kInvalid = "Metafile is not valid";
+constexpr const char* kOutOfResources = "Out of system resources";
+
+// --- Bytes ---
+
+void Put16(std::string& s, std::size_t at, std::uint16_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::uint16_t Get16(const std::string& s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+std::uint32_t Get32(const std::string& s, std::size_t at) {
+  return Get16(s, at) | (static_cast<std::uint32_t>(Get16(s, at + 2)) << 16);
+}
+void Append16(std::string& s, std::uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Append32(std::string& s, std::uint32_t v) {
+  Append16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+  Append16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+struct RecordAt {
+  std::uint32_t Type;
+  std::size_t Offset;
+  std::size_t Size;  // bytes
+};
+
+// The records of a well-formed EMF, header and EOF included.
+std::vector<RecordAt> EmfRecords(const std::string& f) {
+  std::vector<RecordAt> out;
+  for (std::size_t at = 0; at + 8 <= f.size();) {
+    const std::uint32_t type = Get32(f, at);
+    const std::uint32_t size = Get32(f, at + 4);
+    out.push_back({type, at, size});
+    if (type == 14 || size < 8) break;
+    at += size;
+  }
+  return out;
+}
+
+std::size_t WmfFirstRecord(const std::string& f) { return Get32(f, 0) == 0x9AC6CDD7 ? 22 + 18 : 18; }
+
+// The records of a well-formed WMF, EOF included.
+std::vector<RecordAt> WmfRecords(const std::string& f) {
+  std::vector<RecordAt> out;
+  for (std::size_t at = WmfFirstRecord(f); at + 6 <= f.size();) {
+    const std::uint32_t words = Get32(f, at);
+    const std::uint16_t function = Get16(f, at + 4);
+    out.push_back({function, at, std::size_t{words} * 2});
+    if (function == 0 || words < 3) break;
+    at += std::size_t{words} * 2;
+  }
+  return out;
+}
+
+RecordAt FirstOf(const std::vector<RecordAt>& records, std::uint32_t type) {
+  for (const RecordAt& r : records)
+    if (r.Type == type) return r;
+  throw std::runtime_error("record not in the file");
+}
+
+void FixPlaceableChecksum(std::string& f) {
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < 10; ++i) sum ^= Get16(f, 2 * i);
+  Put16(f, 20, sum);
+}
+
+// --- Loading ---
+
+std::unique_ptr<TMetafile> Load(const std::string& path) {
+  std::unique_ptr<rt::TGraphic> graphic = rt::LoadGraphicFromFile(path);
+  if (graphic->Kind() != rt::TGraphicKind::Metafile) throw std::runtime_error("not a metafile");
+  return std::unique_ptr<TMetafile>(static_cast<TMetafile*>(graphic.release()));
+}
+
+// The message loading fails with, or nothing when it loads.
+std::optional<std::string> LoadFailure(const std::string& path) {
+  try {
+    rt::LoadGraphicFromFile(path);
+  } catch (const rt::Exception& e) {
+    return e.Message;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<TMetafile> LoadBytes(const std::string& bytes, const char* extension) {
+  ScratchDir dir;
+  const std::string path = dir / (std::string("picture.") + extension);
+  WriteFile(path, bytes);
+  return Load(path);
+}
+
+std::optional<std::string> FailureOfBytes(const std::string& bytes, const char* extension) {
+  ScratchDir dir;
+  const std::string path = dir / (std::string("picture.") + extension);
+  WriteFile(path, bytes);
+  return LoadFailure(path);
+}
+
+// The reader's reason for refusing bytes, or nothing when it reads them.
+std::optional<std::string> DecodeFailureOf(const std::string& bytes, bool emf) {
+  try {
+    rt::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                     emf ? rt::MetafileFormat::Enhanced : rt::MetafileFormat::Windows);
+  } catch (const rt::DecodeError& e) {
+    if (e.Why == rt::DecodeFailure::TooLarge) return std::string("too large: ") + e.Detail;
+    return std::string(e.Detail);
+  }
+  return std::nullopt;
+}
+
+// --- Geometry of the display list, in fractions of the frame ---
+
+struct Box {
+  double Left = 1e300, Top = 1e300, Right = -1e300, Bottom = -1e300;
+  void Add(TMetaPoint p) {
+    Left = std::min(Left, p.X);
+    Top = std::min(Top, p.Y);
+    Right = std::max(Right, p.X);
+    Bottom = std::max(Bottom, p.Y);
+  }
+  bool Contains(double x, double y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
+  double Width() const { return Right - Left; }
+};
+
+Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
+  const rt::TMetaTransform& t = m.TransformOf(r);
+  const TMetaRect& f = m.Frame();
+  Box b;
+  auto add = [&](TMetaPoint p) {
+    const TMetaPoint d = t.Map(p);
+    b.Add({(d.X - f.Left) / f.Width(), (d.Y - f.Top) / f.Height()});
+  };
+  switch (r.Kind) {
+    case TMetaRecordKind::Rectangle:
+    case TMetaRecordKind::RoundRect:
+    case TMetaRecordKind::Ellipse:
+      add({r.Box.Left, r.Box.Top});
+      add({r.Box.Right, r.Box.Bottom});
+      break;
+    case TMetaRecordKind::Path:
+      for (const TMetaPoint& p : r.Path.Points) add(p);
+      break;
+    case TMetaRecordKind::Text: add(r.Origin); break;
+  }
+  return b;
+}
+
+int R(rt::TColor c) { return c & 0xFF; }
+int G(rt::TColor c) { return (c >> 8) & 0xFF; }
+int B(rt::TColor c) { return (c >> 16) & 0xFF; }
+bool Reddish(rt::TColor c) { return R(c) > 200 && G(c) < 60 && B(c) < 60; }
+bool Blueish(rt::TColor c) { return B(c) > 200 && R(c) < 60 && G(c) < 60; }
+bool Greenish(rt::TColor c) { return G(c) > 120 && R(c) < 60 && B(c) < 60; }
+bool Black(rt::TColor c) { return R(c) < 40 && G(c) < 40 && B(c) < 40; }
+
+bool FillsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  return r.Kind != TMetaRecordKind::Text && r.Fill && r.Brush.Style == rt::TMetaBrushStyle::Solid &&
+         colour(r.Brush.Color);
+}
+bool DrawsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  return FillsWith(r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(r.Pen.Color));
+}
+
+// --- The files of other programs ---
+
+struct OtherProgramsFile {
+  const char* Name;
+  rt::MetafileFormat Format;
+  std::int32_t Width;
+  std::int32_t Height;
+  bool TextRecord;   // false: the writer drew "Hi" as glyph outlines
+  bool InsideFrame;  // false: the drawing lies outside the frame, which other programs show blank
+};
+// Test names and failures show the case by its name.
+void PrintTo(const OtherProgramsFile& c, std::ostream* os) { *os << c.Name; }
+
+// Sizes: the frame (EMF) or bounding box (placeable WMF) at 96 pixels per
+// inch; the header-less WMF gives its window in hundredths of a millimetre.
+const OtherProgramsFile kOtherProgramsFiles[] = {
+    {"gnuplot_drawing.emf", rt::MetafileFormat::Enhanced, 199, 149, true, true},
+    {"inkscape_drawing.emf", rt::MetafileFormat::Enhanced, 200, 151, false, true},
+    {"libreoffice_drawing.emf", rt::MetafileFormat::Enhanced, 187, 137, true, true},
+    {"pstoedit_drawing_OO.emf", rt::MetafileFormat::Enhanced, 177, 132, true, true},
+    {"pstoedit_drawing_default.emf", rt::MetafileFormat::Enhanced, 3543, 2669, true, false},
+    {"inkscape_drawing.wmf", rt::MetafileFormat::Windows, 200, 150, false, true},
+    {"libreoffice_drawing_placeable.wmf", rt::MetafileFormat::Windows, 187, 137, true, true},
+    {"libreoffice_drawing_noplaceable.wmf", rt::MetafileFormat::Windows, 187, 137, true, true},
+};
+
+class OtherProgramsTest : public testing::TestWithParam<OtherProgramsFile> {};
+
+TEST_P(OtherProgramsTest, LoadsWithTheDrawing) {
+  const OtherProgramsFile& file = GetParam();
+  const std::unique_ptr<TMetafile> m = Load(TestData(std::string("metafile/") + file.Name));
+  EXPECT_EQ(m->Kind(), rt::TGraphicKind::Metafile);
+  EXPECT_EQ(m->Format(), file.Format);
+  EXPECT_EQ(m->Width(), file.Width);
+  EXPECT_EQ(m->Height(), file.Height);
+
+  const TMetaRecord* red = nullptr;
+  const TMetaRecord* blue = nullptr;
+  const TMetaRecord* green = nullptr;
+  const TMetaRecord* text = nullptr;
+  int glyphs = 0;
+  for (const TMetaRecord& r : m->Records()) {
+    ASSERT_LT(r.Transform, m->Transforms().size());
+    if (!red && FillsWith(r, Reddish)) red = &r;
+    if (!blue && FillsWith(r, Blueish)) blue = &r;
+    if (!green && DrawsWith(r, Greenish)) green = &r;
+    if (!text && r.Kind == TMetaRecordKind::Text && r.Text == u"Hi") text = &r;
+    if (FillsWith(r, Black) && FrameBox(*m, r).Top > 0.5 && FrameBox(*m, r).Right < 0.5) ++glyphs;
+  }
+  ASSERT_NE(red, nullptr) << "red rectangle";
+  ASSERT_NE(blue, nullptr) << "blue ellipse";
+  ASSERT_NE(green, nullptr) << "green line";
+  if (file.TextRecord) {
+    ASSERT_NE(text, nullptr) << "text Hi";
+    EXPECT_TRUE(Black(text->TextColor));
+  } else {
+    EXPECT_GE(glyphs, 2) << "the outlines of H and i";
+  }
+
+  // Where the other programs draw them, in fractions of the picture.
+  const Box redBox = FrameBox(*m, *red);
+  const Box blueBox = FrameBox(*m, *blue);
+  const Box greenBox = FrameBox(*m, *green);
+  if (file.InsideFrame) {
+    EXPECT_TRUE(redBox.Contains(0.3, 0.3)) << redBox.Left << " " << redBox.Top;
+    EXPECT_LT(redBox.Right, 0.6);
+    EXPECT_TRUE(blueBox.Contains(0.72, 0.62)) << blueBox.Left << " " << blueBox.Top;
+    EXPECT_GT(blueBox.Left, 0.4);
+    EXPECT_GT(greenBox.Width(), 0.8);
+    if (text) {
+      const Box textBox = FrameBox(*m, *text);
+      EXPECT_TRUE(textBox.Left > 0.1 && textBox.Left < 0.4 && textBox.Top > 0.5 && textBox.Top < 1.0)
+          << textBox.Left << " " << textBox.Top;
+    }
+  } else {
+    // The shapes are there, but far from the frame the header gives.
+    EXPECT_TRUE(redBox.Bottom < 0 || redBox.Top > 1 || redBox.Right < 0 || redBox.Left > 1);
+    EXPECT_TRUE(blueBox.Bottom < 0 || blueBox.Top > 1 || blueBox.Right < 0 || blueBox.Left > 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, OtherProgramsTest, testing::ValuesIn(kOtherProgramsFiles),
+                         [](const testing::TestParamInfo<OtherProgramsFile>& info) {
+                           std::string name = info.param.Name;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// The table above holds every metafile the test data lists.
+TEST(Metafile, EveryListedFileIsTested) {
+  std::istringstream manifest(ReadFile(TestData("metafile/MANIFEST.tsv")));
+  std::string line;
+  std::getline(manifest, line);  // column names
+  int listed = 0;
+  while (std::getline(manifest, line)) {
+    const std::string name = line.substr(0, line.find('\t'));
+    if (name.empty()) continue;
+    ++listed;
+    EXPECT_TRUE(std::any_of(std::begin(kOtherProgramsFiles), std::end(kOtherProgramsFiles),
+                            [&](const OtherProgramsFile& f) { return name == f.Name; }))
+        << name;
+  }
+  EXPECT_EQ(listed, static_cast<int>(std::size(kOtherProgramsFiles)));
+}
+
+// The extension picks the format: the same bytes under the other one fail.
+TEST(Metafile, FormatFollowsTheExtension) {
+  const std::string emf = ReadFile(TestData("metafile/libreoffice_drawing.emf"));
+  const std::string wmf = ReadFile(TestData("metafile/libreoffice_drawing_placeable.wmf"));
+  EXPECT_EQ(FailureOfBytes(emf, "wmf"), kInvalid);
+  EXPECT_EQ(FailureOfBytes(wmf, "emf"), kInvalid);
+  EXPECT_EQ(FailureOfBytes(emf, "EMF"), std::nullopt);
+  EXPECT_EQ(FailureOfBytes(wmf, "Wmf"), std::nullopt);
+}
+
+// --- Damaged copies ---
+
+using Mutation = std::function<void(std::string&)>;
+
+struct Damage {
+  const char* Name;  // Emf… or Wmf…: the extension it is loaded under
+  const char* Source;
+  Mutation Apply;
+  const char* Detail;  // the reader's reason, to show it fails where it should
+};
+// Test names and failures show the case by its name.
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.Name; }
+
+std::string Cut(const std::string& f, std::size_t keep) { return f.substr(0, keep); }
+
+// Cut the EMF and say so in its header, so that the records themselves run out.
+void CutEmfConsistently(std::string& f, std::size_t keep) {
+  f = Cut(f, keep);
+  Put32(f, 48, static_cast<std::uint32_t>(keep));
+}
+
+RecordAt EmfRecord(const std::string& f, std::uint32_t type) { return FirstOf(EmfRecords(f), type); }
+RecordAt WmfRecord(const std::string& f, std::uint16_t function) { return FirstOf(WmfRecords(f), function); }
+
+constexpr const char* kGnuplot = "gnuplot_drawing.emf";
+constexpr const char* kLibreEmf = "libreoffice_drawing.emf";
+constexpr const char* kPstoedit = "pstoedit_drawing_OO.emf";
+constexpr const char* kInkscapeWmf = "inkscape_drawing.wmf";
+constexpr const char* kLibrePlaceable = "libreoffice_drawing_placeable.wmf";
+constexpr const char* kLibreBare = "libreoffice_drawing_noplaceable.wmf";
+
+const Damage kDamages[] = {
+    // EMF header
+    {"EmfEmpty", kGnuplot, [](std::string& f) { f.clear(); }, "read past end"},
+    {"EmfBadSignature", kGnuplot, [](std::string& f) { f[40] = 'X'; }, "no EMF signature"},
+    {"EmfFirstRecordNotHeader", kGnuplot, [](std::string& f) { Put32(f, 0, 2); }, "no EMF header"},
+    {"EmfHeaderTooShort", kGnuplot, [](std::string& f) { Put32(f, 4, 84); }, "bad header size"},
+    {"EmfHeaderSizeNotWords", kGnuplot, [](std::string& f) { Put32(f, 4, 98); }, "bad header size"},
+    {"EmfTotalBeyondFile", kGnuplot, [](std::string& f) { Put32(f, 48, static_cast<std::uint32_t>(f.size() + 4)); },
+     "file shorter than its header says"},
+    {"EmfTotalBelowHeader", kGnuplot, [](std::string& f) { Put32(f, 48, 64); }, "header larger than the file"},
+    // EMF records
+    {"EmfRecordSizeZero", kGnuplot, [](std::string& f) { Put32(f, EmfRecords(f)[1].Offset + 4, 0); }, "bad record size"},
+    {"EmfRecordSizeBelowHead", kGnuplot, [](std::string& f) { Put32(f, EmfRecords(f)[1].Offset + 4, 4); }, "bad record size"},
+    {"EmfRecordSizeNotMultipleOf4", kGnuplot, [](std::string& f) { Put32(f, EmfRecords(f)[1].Offset + 4, 14); },
+     "bad record size"},
+    {"EmfRecordPastEnd", kGnuplot, [](std::string& f) { Put32(f, EmfRecords(f)[3].Offset + 4, 0x7FFFFFF0); },
+     "record past the end"},
+    {"EmfMissingEof", kGnuplot, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, 14).Offset); }, "no EOF record"},
+    {"EmfEofReplacedByComment", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 14).Offset, 70); }, "no EOF record"},
+    {"EmfHugePointCount", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 3).Offset + 24, 0x40000000); },
+     "count exceeds the record"},
+    {"EmfPointCountOneTooMany", kGnuplot,
+     [](std::string& f) {
+       const RecordAt r = EmfRecord(f, 3);
+       Put32(f, r.Offset + 24, Get32(f, r.Offset + 24) + 1);
+     },
+     "count exceeds the record"},
+    {"EmfHugePolygonCount", kPstoedit, [](std::string& f) { Put32(f, EmfRecord(f, 91).Offset + 24, 0x7FFFFFFF); },
+     "count exceeds the record"},
+    {"EmfPolygonCountsDisagree", kPstoedit,
+     [](std::string& f) {
+       const RecordAt r = EmfRecord(f, 91);
+       Put32(f, r.Offset + 28, Get32(f, r.Offset + 28) - 1);
+     },
+     "polygon counts disagree with the total"},
+    {"EmfTextPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 44, 0x20000000); },
+     "text outside its record"},
+    {"EmfTextOffsetPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 48, 0xFFFFFFF0); },
+     "text outside its record"},
+    {"EmfSpacingPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 72, 0xFFFFFFF0); },
+     "spacing outside its record"},
+    {"EmfObjectOutsideTable", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 38).Offset + 8, 4); }, "object index outside the table"},
+    {"EmfTransformNotFinite", "inkscape_drawing.emf",
+     [](std::string& f) { Put32(f, EmfRecord(f, 36).Offset + 8, 0x7FC00000); }, "transform not finite"},
+    // EMF cut short, with the header's total left as it was and made to agree
+    {"EmfCutInSignature", kGnuplot, [](std::string& f) { f = Cut(f, 42); }, "read past end"},
+    {"EmfCutInHeader", kGnuplot, [](std::string& f) { f = Cut(f, 87); }, "read past end"},
+    {"EmfCutAfterHeader", kGnuplot, [](std::string& f) { f = Cut(f, 100); }, "file shorter than its header says"},
+    {"EmfCutInHalf", kGnuplot, [](std::string& f) { f = Cut(f, f.size() / 2); }, "file shorter than its header says"},
+    {"EmfCutLastByte", kGnuplot, [](std::string& f) { f = Cut(f, f.size() - 1); }, "file shorter than its header says"},
+    {"EmfCutAgreeingAfterHeader", kGnuplot, [](std::string& f) { CutEmfConsistently(f, 100); }, "no EOF record"},
+    {"EmfCutAgreeingInRecordHead", kGnuplot, [](std::string& f) { CutEmfConsistently(f, 104); }, "no EOF record"},
+    {"EmfCutAgreeingInRecord", kLibreEmf, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, 84).Offset + 40); },
+     "record past the end"},
+    {"EmfCutAgreeingInEof", kLibreEmf, [](std::string& f) { CutEmfConsistently(f, f.size() - 12); }, "record past the end"},
+
+    // WMF placeable and metafile headers
+    {"WmfEmpty", kLibreBare, [](std::string& f) { f.clear(); }, "read past end"},
+    {"WmfBadPlaceableChecksum", kLibrePlaceable, [](std::string& f) { Put16(f, 20, Get16(f, 20) ^ 1); }, "bad placeable header checksum"},
+    {"WmfPlaceableBoxChangedChecksumNot", kInkscapeWmf, [](std::string& f) { Put16(f, 10, 1000); }, "bad placeable header checksum"},
+    {"WmfPlaceableNoUnitsPerInch", kInkscapeWmf,
+     [](std::string& f) {
+       Put16(f, 14, 0);
+       FixPlaceableChecksum(f);
+     },
+     "no units per inch"},
+    {"WmfBadType", kLibreBare, [](std::string& f) { Put16(f, 0, 3); }, "bad WMF header"},
+    {"WmfBadHeaderSize", kLibreBare, [](std::string& f) { Put16(f, 2, 10); }, "bad WMF header"},
+    {"WmfBadVersion", kLibreBare, [](std::string& f) { Put16(f, 4, 0x0200); }, "bad WMF header"},
+    {"WmfEmfBytes", kLibreEmf, [](std::string&) {}, "bad WMF header"},
+    // WMF records
+    {"WmfRecordSizeZero", kLibreBare, [](std::string& f) { Put32(f, WmfRecords(f)[0].Offset, 0); }, "bad record size"},
+    {"WmfRecordSizeBelowHead", kLibreBare, [](std::string& f) { Put32(f, WmfRecords(f)[1].Offset, 2); }, "bad record size"},
+    {"WmfRecordPastEnd", kLibrePlaceable, [](std::string& f) { Put32(f, WmfRecords(f)[2].Offset, 0x7FFFFFFF); },
+     "record past the end"},
+    {"WmfMissingEof", kInkscapeWmf, [](std::string& f) { f = Cut(f, f.size() - 6); }, "no EOF record"},
+    {"WmfHugePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, 0x0324).Offset + 6, 0x7FFF); },
+     "count exceeds the record"},
+    {"WmfNegativePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, 0x0324).Offset + 6, 0x8000); },
+     "negative point count"},
+    {"WmfPolygonCountsPastRecord", kLibrePlaceable,
+     [](std::string& f) { Put16(f, WmfRecord(f, 0x0538).Offset + 8, 0x7FFF); }, "count exceeds the record"},
+    {"WmfHugePolygonCount", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, 0x0538).Offset + 6, 0xFFFF); },
+     "count exceeds the record"},
+    {"WmfTextPastRecord", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, 0x0521).Offset + 6, 0x7FFF); },
+     "count exceeds the record"},
+    {"WmfExtTextPastRecord", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, 0x0A32).Offset + 10, 400); },
+     "count exceeds the record"},
+    {"WmfObjectTableFull", kLibreBare, [](std::string& f) { Put16(f, 10, 2); }, "object table full"},
+    {"WmfSelectOutsideTable", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, 0x012D).Offset + 6, 16); },
+     "object index outside the table"},
+    // WMF cut short
+    {"WmfCutInPlaceable", kLibrePlaceable, [](std::string& f) { f = Cut(f, 21); }, "read past end"},
+    {"WmfCutInHeader", kLibrePlaceable, [](std::string& f) { f = Cut(f, 30); }, "seek past end"},
+    {"WmfCutAfterHeader", kLibreBare, [](std::string& f) { f = Cut(f, 18); }, "no EOF record"},
+    {"WmfCutInRecordHead", kLibreBare, [](std::string& f) { f = Cut(f, 21); }, "no EOF record"},
+    {"WmfCutInHalf", kLibrePlaceable, [](std::string& f) { f = Cut(f, f.size() / 2); }, "record past the end"},
+    {"WmfCutInEof", kLibrePlaceable, [](std::string& f) { f = Cut(f, f.size() - 1); }, "no EOF record"},
+};
+
+class DamagedMetafileTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedMetafileTest, FailsWithTheSystemMessage) {
+  const Damage& d = GetParam();
+  std::string bytes = ReadFile(TestData(std::string("metafile/") + d.Source));
+  d.Apply(bytes);
+  const bool emf = std::string(d.Name).starts_with("Emf");
+  EXPECT_EQ(FailureOfBytes(bytes, emf ? "emf" : "wmf"), kInvalid);
+  EXPECT_EQ(DecodeFailureOf(bytes, emf), d.Detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, DamagedMetafileTest, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.Name); });
+
+// Every cut of a real file loses at least part of its EOF record and is
+// refused as damaged, whether or not its header is made to agree.
+TEST(Metafile, EveryCutIsRefused) {
+  for (const OtherProgramsFile& file : kOtherProgramsFiles) {
+    const std::string whole = ReadFile(TestData(std::string("metafile/") + file.Name));
+    const bool emf = file.Format == rt::MetafileFormat::Enhanced;
+    for (std::size_t keep = 0; keep < whole.size(); ++keep) {
+      std::string bytes = whole.substr(0, keep);
+      const std::optional<std::string> failure = DecodeFailureOf(bytes, emf);
+      ASSERT_TRUE(failure && !failure->starts_with("too large")) << file.Name << " cut at " << keep;
+      if (emf && keep >= 52) {
+        CutEmfConsistently(bytes, keep);
+        const std::optional<std::string> agreeing = DecodeFailureOf(bytes, emf);
+        ASSERT_TRUE(agreeing && !agreeing->starts_with("too large")) << file.Name << " cut at " << keep;
+      }
+    }
+  }
+}
+
+// --- Files built here ---
+
+// An EMF of the given records after an 88-byte header.
+class EmfFile {
+ public:
+  EmfFile& Record(std::uint32_t type, std::initializer_list<std::int32_t> params) {
+    Append32(body_, type);
+    Append32(body_, static_cast<std::uint32_t>(8 + 4 * params.size()));
+    for (std::int32_t p : params) Append32(body_, static_cast<std::uint32_t>(p));
+    return *this;
+  }
+  // frame in hundredths of a millimetre; the reference device is 100 × 100
+  // pixels of 25 × 25 mm, 4 pixels to the millimetre.
+  std::string Bytes(TMetaRect frame = {0, 0, 2500, 2500}, TMetaRect bounds = {0, 0, 99, 99},
+                    std::uint16_t handles = 4) const {
+    std::string f;
+    Append32(f, 1);
+    Append32(f, 88);
+    for (double v : {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, frame.Left, frame.Top, frame.Right,
+                     frame.Bottom})
+      Append32(f, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
+    Append32(f, 0x464D4520);
+    Append32(f, 0x10000);
+    const std::size_t total = 88 + body_.size() + 20;
+    Append32(f, static_cast<std::uint32_t>(total));
+    Append32(f, 0);  // record count, which the reader does not trust
+    Append16(f, handles);
+    Append16(f, 0);
+    for (int i = 0; i < 3; ++i) Append32(f, 0);  // description, palette
+    Append32(f, 100);
+    Append32(f, 100);
+    Append32(f, 25);
+    Append32(f, 25);
+    f += body_;
+    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Append32(f, v);
+    return f;
+  }
+
+ private:
+  std::string body_;
+};
+
+// A WMF of the given records, with or without the placeable header.
+class WmfFile {
+ public:
+  WmfFile& Record(std::uint16_t function, std::initializer_list<std::int16_t> params) {
+    Append32(body_, static_cast<std::uint32_t>(3 + params.size()));
+    Append16(body_, function);
+    for (std::int16_t p : params) Append16(body_, static_cast<std::uint16_t>(p));
+    return *this;
+  }
+  std::string Bytes(bool placeable, std::uint16_t objects = 4) const {
+    std::string f;
+    if (placeable) {
+      Append32(f, 0x9AC6CDD7);
+      Append16(f, 0);
+      for (std::uint16_t v : {0, 0, 1000, 500, 1000}) Append16(f, v);  // box 1000 × 500 at 1000 per inch
+      Append32(f, 0);
+      Append16(f, 0);
+      FixPlaceableChecksum(f);
+    }
+    Append16(f, 1);
+    Append16(f, 9);
+    Append16(f, 0x0300);
+    Append32(f, static_cast<std::uint32_t>((18 + body_.size() + 6) / 2));
+    Append16(f, objects);
+    Append32(f, 0);
+    Append16(f, 0);
+    f += body_;
+    Append32(f, 3);
+    Append16(f, 0);
+    return f;
+  }
+
+ private:
+  std::string body_;
+};
+
+constexpr std::int16_t Lo(std::uint32_t colour) { return static_cast<std::int16_t>(colour & 0xFFFF); }
+constexpr std::int16_t Hi(std::uint32_t colour) { return static_cast<std::int16_t>(colour >> 16); }
+
+const std::vector<TMetaRecord>& RecordsOf(const std::unique_ptr<TMetafile>& m) { return m->Records(); }
+
+// WMF playback gives a new object the lowest free slot of the table.
+TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
+  WmfFile w;
+  w.Record(0x02FC, {0, Lo(0x0000FF), Hi(0x0000FF), 0})   // slot 0: red brush
+      .Record(0x02FC, {0, Lo(0xFF0000), Hi(0xFF0000), 0})  // slot 1: blue brush
+      .Record(0x01F0, {0})                                  // delete slot 0
+      .Record(0x02FC, {0, Lo(0x00FF00), Hi(0x00FF00), 0})  // slot 0 again: green brush
+      .Record(0x012D, {0})
+      .Record(0x041B, {40, 40, 10, 10})
+      .Record(0x012D, {1})
+      .Record(0x041B, {80, 80, 50, 50});
+  const auto m = LoadBytes(w.Bytes(true, 2), "wmf");
+  ASSERT_EQ(RecordsOf(m).size(), 2u);
+  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x00FF00u);
+  EXPECT_EQ(RecordsOf(m)[1].Brush.Color, 0xFF0000u);
+}
+
+// RestoreDC brings back the selected objects and colours of the saved state;
+// a negative argument counts back from the latest.
+TEST(Metafile, RestoreDcRestoresTheSavedState) {
+  WmfFile w;
+  w.Record(0x02FC, {0, Lo(0x0000FF), Hi(0x0000FF), 0})
+      .Record(0x02FC, {0, Lo(0xFF0000), Hi(0xFF0000), 0})
+      .Record(0x012D, {0})        // red
+      .Record(0x001E, {})         // save 1
+      .Record(0x012D, {1})        // blue
+      .Record(0x0209, {Lo(0x00FF00), Hi(0x00FF00)})
+      .Record(0x001E, {})         // save 2
+      .Record(0x0127, {-2})       // back to save 1
+      .Record(0x041B, {40, 40, 10, 10})
+      .Record(0x0A32, {20, 10, 1, 0, 'H'})
+      .Record(0x0127, {-1});      // nothing left to restore: ignored
+  const auto m = LoadBytes(w.Bytes(false), "wmf");
+  ASSERT_EQ(RecordsOf(m).size(), 2u);
+  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x0000FFu);
+  EXPECT_EQ(RecordsOf(m)[1].TextColor, 0x000000u);
+  EXPECT_EQ(RecordsOf(m)[1].Text, u"H");
+}
+
+// A placeable file maps its window onto the bounding box: a window twice the
+// box halves every coordinate.
+TEST(Metafile, WmfWindowMapsOntoTheBoundingBox) {
+  WmfFile w;
+  w.Record(0x020B, {0, 0}).Record(0x020C, {1000, 2000}).Record(0x041B, {400, 600, 200, 200});
+  const auto m = LoadBytes(w.Bytes(true), "wmf");
+  EXPECT_EQ(m->Width(), 96);  // 1000 units at 1000 per inch
+  EXPECT_EQ(m->Height(), 48);
+  EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 1000, 500}));
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  const rt::TMetaTransform& t = m->TransformOf(RecordsOf(m)[0]);
+  EXPECT_EQ(t.Map({600, 400}), (TMetaPoint{300, 200}));
+}
+
+// Without the placeable header and without a window, the picture is the
+// extent of what the file draws.
+TEST(Metafile, WmfWithoutWindowShowsWhatItDraws) {
+  WmfFile w;
+  w.Record(0x041B, {300, 2640, 100, 100});  // 2540 × 200 hundredths of a millimetre
+  const auto m = LoadBytes(w.Bytes(false), "wmf");
+  EXPECT_EQ(m->Frame(), (TMetaRect{100, 100, 2640, 300}));
+  EXPECT_EQ(m->Width(), 96);
+  EXPECT_EQ(m->Height(), 8);
+}
+
+// EMF: the frame in hundredths of a millimetre is the picture's size; the
+// mapping takes logical units to reference-device pixels.
+TEST(Metafile, EmfMappingAndFrame) {
+  EmfFile e;
+  e.Record(17, {8})                 // MM_ANISOTROPIC
+      .Record(9, {200, 200})        // window extent
+      .Record(11, {100, 100})       // viewport extent
+      .Record(10, {-20, -20})       // window origin
+      .Record(43, {0, 0, 100, 50});  // rectangle
+  const auto m = LoadBytes(e.Bytes(), "emf");
+  EXPECT_EQ(m->Width(), 94);  // 25 mm
+  EXPECT_EQ(m->Height(), 94);
+  EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 100, 100}));
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  EXPECT_EQ(RecordsOf(m)[0].Kind, TMetaRecordKind::Rectangle);
+  EXPECT_EQ(m->TransformOf(RecordsOf(m)[0]).Map({100, 50}), (TMetaPoint{60, 35}));
+}
+
+// An empty frame falls back on the bounds, in reference-device pixels.
+TEST(Metafile, EmfEmptyFrameUsesTheBounds) {
+  EmfFile e;
+  e.Record(43, {0, 0, 10, 10});
+  const auto m = LoadBytes(e.Bytes({0, 0, 0, 0}, {0, 0, 199, 49}), "emf");
+  EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 200, 50}));
+  EXPECT_EQ(m->Width(), 189);  // 200 pixels at 101.6 dpi
+  EXPECT_EQ(m->Height(), 47);
+}
+
+// A path bracket becomes one record; its figures close where the file says.
+TEST(Metafile, EmfPathBecomesOneShape) {
+  EmfFile e;
+  e.Record(39, {1, 0, 0x0000FF, 0})  // red brush in slot 1
+      .Record(37, {1})
+      .Record(37, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
+      .Record(59, {})
+      .Record(27, {10, 10})
+      .Record(54, {90, 10})
+      .Record(54, {90, 90})
+      .Record(61, {})
+      .Record(27, {20, 20})
+      .Record(54, {30, 30})
+      .Record(60, {})
+      .Record(63, {0, 0, -1, -1});  // stroke and fill, with no pen: a fill
+  const auto m = LoadBytes(e.Bytes(), "emf");
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  const TMetaRecord& r = RecordsOf(m)[0];
+  EXPECT_EQ(r.Kind, TMetaRecordKind::Path);
+  EXPECT_TRUE(r.Fill);
+  EXPECT_FALSE(r.Stroke);
+  using V = rt::TMetaVerb;
+  EXPECT_EQ(r.Path.Verbs, (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
+  EXPECT_EQ(r.Path.Points.size(), 5u);
+}
+
+// Shapes drawn inside a path bracket become its figures: a round rectangle
+// runs through the ends of its four corner arcs, an ellipse through the ends
+// of its axes.
+TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
+  EmfFile e;
+  e.Record(59, {})
+      .Record(44, {0, 0, 100, 50, 20, 10})  // corner ellipse 20 × 10
+      .Record(42, {200, 0, 300, 100})
+      .Record(60, {})
+      .Record(62, {0, 0, -1, -1});
+  const auto m = LoadBytes(e.Bytes(), "emf");
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  const rt::TMetaPath& path = RecordsOf(m)[0].Path;
+  std::vector<TMetaPoint> onCurve;
+  std::size_t at = 0;
+  for (rt::TMetaVerb verb : path.Verbs) {
+    if (verb == rt::TMetaVerb::Close) continue;
+    at += verb == rt::TMetaVerb::CubicTo ? 3 : 1;
+    ASSERT_LE(at, path.Points.size());
+    onCurve.push_back(path.Points[at - 1]);
+  }
+  auto passes = [&](TMetaPoint p) {
+    return std::any_of(onCurve.begin(), onCurve.end(),
+                       [&](TMetaPoint q) { return std::abs(q.X - p.X) < 1e-9 && std::abs(q.Y - p.Y) < 1e-9; });
+  };
+  for (TMetaPoint p : {TMetaPoint{90, 0}, TMetaPoint{100, 5}, TMetaPoint{100, 45}, TMetaPoint{90, 50},
+                       TMetaPoint{10, 50}, TMetaPoint{0, 45}, TMetaPoint{0, 5}, TMetaPoint{10, 0},
+                       TMetaPoint{300, 50}, TMetaPoint{250, 0}, TMetaPoint{200, 50}, TMetaPoint{250, 100}})
+    EXPECT_TRUE(passes(p)) << p.X << "," << p.Y;
+  auto inside = [](TMetaPoint p, double left, double top, double right, double bottom) {
+    constexpr double e = 1e-9;
+    return p.X >= left - e && p.X <= right + e && p.Y >= top - e && p.Y <= bottom + e;
+  };
+  for (const TMetaPoint& p : path.Points)
+    EXPECT_TRUE(inside(p, 0, 0, 100, 50) || inside(p, 200, 0, 300, 100)) << p.X << "," << p.Y;
+}
+
+// Selecting a stock object and an empty slot: the stock brush applies, the
+// empty slot changes nothing.
+TEST(Metafile, EmfStockObjectsAndEmptySlots) {
+  EmfFile e;
+  e.Record(37, {static_cast<std::int32_t>(0x80000004)})  // BLACK_BRUSH
+      .Record(37, {3})                                    // empty slot
+      .Record(43, {0, 0, 10, 10})
+      .Record(37, {static_cast<std::int32_t>(0x80000005)})  // NULL_BRUSH
+      .Record(37, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
+      .Record(43, {0, 0, 10, 10});                          // draws nothing
+  const auto m = LoadBytes(e.Bytes(), "emf");
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x000000u);
+}
+
+// The header's record count may disagree with the records: the EOF record
+// ends the file, and bytes after it are not read.
+TEST(Metafile, EmfRecordCountIsNotTrusted) {
+  EmfFile e;
+  e.Record(43, {0, 0, 10, 10});
+  std::string bytes = e.Bytes();
+  Put32(bytes, 52, 1000);
+  bytes += std::string(12, '\xFF');
+  EXPECT_EQ(LoadBytes(bytes, "emf")->Records().size(), 1u);
+}
+
+// Limits that a damaged file can reach without lying about sizes.
+TEST(Metafile, NestingBeyondTheLimitIsOutOfResources) {
+  WmfFile w;
+  for (int i = 0; i < 1025; ++i) w.Record(0x001E, {});
+  EXPECT_EQ(FailureOfBytes(w.Bytes(false), "wmf"), kOutOfResources);
+  WmfFile fine;
+  for (int i = 0; i < 1024; ++i) fine.Record(0x001E, {});
+  EXPECT_EQ(FailureOfBytes(fine.Bytes(false), "wmf"), std::nullopt);
+}
+
+// 8-bit text is decoded in the character set of the selected font.
+TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
+  WmfFile w;
+  // A font of CHINESEBIG5_CHARSET (136): height, width, escapement,
+  // orientation, weight, then italic/underline and strike-out/charset bytes.
+  w.Record(0x02FB, {-20, 0, 0, 0, 400, 0, static_cast<std::int16_t>(136 << 8), 0, 0})
+      .Record(0x012D, {0})
+      .Record(0x0521, {2, static_cast<std::int16_t>(0xDAA7), 10, 10});  // bytes A7 DA: 我
+  const auto m = LoadBytes(w.Bytes(true), "wmf");
+  ASSERT_EQ(RecordsOf(m).size(), 1u);
+  EXPECT_EQ(RecordsOf(m)[0].Text, u"\u6211");
+  EXPECT_EQ(RecordsOf(m)[0].Font.Height, -20);
+}
+
+}  // namespace

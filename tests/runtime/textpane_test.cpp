@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "runtime/text/Exception.h"
+#include "runtime/text/TextPane.h"
+#include "tests/TestSupport.h"
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::vector<std::string> Lines(const rt::TTextPane& pane) {
+  std::vector<std::string> lines;
+  for (std::int32_t i = 0; i < pane.Count(); ++i) lines.push_back(pane[i]);
+  return lines;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::Exception& e) {
+    return e.Message;
+  }
+  return "(no exception)";
+}
+
+}  // namespace
+
+TEST(TextPane, LoadingAFileSplitsItIntoLines) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> lines;
+    std::string text;
+  } cases[] = {
+      {"empty file", "", {}, ""},
+      {"no final break", "a,b", {"a,b"}, "a,b"},
+      {"final break adds no line", "a\r\n", {"a"}, "a\r\n"},
+      {"lone LF", "a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"lone CR", "a\rb", {"a", "b"}, "a\r\nb"},
+      {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb"},
+      {"empty lines count", "\r\n\r\nx", {"", "", "x"}, "\r\n\r\nx"},
+      {"stops at the first NUL", std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}, "a\r\nb"},
+      {"NUL first", std::string("\0abc", 4), {}, ""},
+      {"only a break", "\n", {""}, "\r\n"},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    WriteFile(dir / "data.txt", c.file);
+    rt::TTextPane pane;
+    pane.LoadFromFile(dir / "data.txt");
+    EXPECT_EQ(Lines(pane), c.lines) << c.name;
+    EXPECT_EQ(pane.Text(), c.text) << c.name;
+  }
+}
+
+TEST(TextPane, AddAppendsALineAndABreak) {
+  rt::TTextPane pane;
+  pane.Add("one");
+  pane.Add("");
+  pane.Add("three");
+  EXPECT_EQ(pane.Text(), "one\r\n\r\nthree\r\n");
+  EXPECT_EQ(Lines(pane), (std::vector<std::string>{"one", "", "three"}));
+
+  // Text that does not end in a break gets one before the new line instead.
+  pane.SetText("typed");
+  pane.Add("next");
+  EXPECT_EQ(pane.Text(), "typed\r\nnext");
+  EXPECT_EQ(Lines(pane), (std::vector<std::string>{"typed", "next"}));
+
+  pane.Clear();
+  EXPECT_EQ(pane.Count(), 0);
+  EXPECT_EQ(pane.Text(), "");
+  pane.Add("a\nb");
+  EXPECT_EQ(Lines(pane), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(TextPane, ChangesReportWhereTheTextChanged) {
+  rt::TTextPane pane;
+  std::vector<std::size_t> changes;
+  pane.OnChange = [&](std::size_t from) { changes.push_back(from); };
+  pane.Add("abc");
+  pane.Add("de");
+  pane.SetText("abc\r\nxx");
+  pane.Clear();
+  EXPECT_EQ(changes, (std::vector<std::size_t>{0, 5, 5, 0}));
+}
+
+TEST(TextPane, SavingWritesTheTextExactlyAsHeld) {
+  ScratchDir dir;
+  rt::TTextPane pane;
+  pane.SaveToFile(dir / "empty.htm");
+  EXPECT_EQ(ReadFile(dir / "empty.htm"), "");
+  pane.Add("</Body>");
+  pane.Add("\xB3\x6F\xAC\x4F");
+  pane.SaveToFile(dir / "r.htm");
+  EXPECT_EQ(ReadFile(dir / "r.htm"), "</Body>\r\n\xB3\x6F\xAC\x4F\r\n");
+}
+
+TEST(TextPane, SavingReplacesAnEarlierFileKeepingItsPermissions) {
+  ScratchDir dir;
+  const std::string target = dir / "report.htm";
+  WriteFile(target, "old contents");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  rt::TTextPane pane;
+  pane.Add("new");
+  pane.SaveToFile(target);
+  EXPECT_EQ(ReadFile(target), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing is left behind beside it.
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(TextPane, FailuresCarryTheSystemMessages) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.Path() / "folder");
+  rt::TTextPane pane;
+  pane.Add("kept");
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    std::string message;
+  } cases[] = {
+      {"missing file", [&] { pane.LoadFromFile(dir / "missing.txt"); }, "Cannot open file " + (dir / "missing.txt")},
+      {"a folder", [&] { pane.LoadFromFile(dir / "folder"); }, "Cannot open file " + (dir / "folder")},
+      {"a device", [&] { pane.LoadFromFile("/dev/zero"); }, "Cannot open file /dev/zero"},
+      {"save into a missing folder", [&] { pane.SaveToFile(dir / "no/such.htm"); },
+       "Cannot create file " + (dir / "no/such.htm")},
+      {"save over a folder", [&] { pane.SaveToFile(dir / "folder"); }, "Cannot create file " + (dir / "folder")},
+      {"save to a full device", [&] { pane.SaveToFile("/dev/full"); }, "Cannot create file /dev/full"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MessageOf(c.action), c.message) << c.name;
+    EXPECT_EQ(pane.Text(), "kept\r\n") << c.name;
+  }
+}
+
+TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
+  ScratchDir dir;
+  const std::string big = dir / "big.txt";
+  {
+    // A sparse file: the refusal must come from the size, before reading.
+    WriteFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(rt::TTextPane::MEMO_CAPACITY) + 1), 0);
+  }
+  rt::TTextPane pane;
+  pane.Add("kept");
+  EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(big); }), "Text exceeds memo capacity");
+  EXPECT_EQ(pane.Text(), "kept\r\n");
+  // Breaks that grow in the normal form count too.
+  std::string lfs(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n');
+  EXPECT_EQ(MessageOf([&] { pane.SetText(lfs); }), "Text exceeds memo capacity");
+}
+
+#include <signal.h>
+#include <sys/resource.h>
+
+TEST(TextPane, AWriteFailureLeavesTheEarlierFileWhole) {
+  ScratchDir dir;
+  const std::string target = dir / "report.htm";
+  WriteFile(target, "earlier report");
+  rt::TTextPane pane;
+  for (int i = 0; i < 100; ++i) pane.Add("a line of the report that will not fit");
+
+  // A file-size limit makes the write itself fail, as a full disk would.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  std::string message = MessageOf([&] { pane.SaveToFile(target); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(message, "Stream write error");
+  EXPECT_EQ(ReadFile(target), "earlier report");
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1);
+}

@@ -6,7 +6,11 @@
 #include <memory>
 
 #include "engine/Convter.h"
-#include "runtime/text/NumberText.h"  // long double must be the x87 extended format
+
+// Every product and quotient is formed at extended precision and rounded to
+// double when stored: long double must be the x87 format.
+static_assert(sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64,
+              "faceid needs long double with a 64-bit significand");
 
 // The engine lives on the heap only: it is 2.4 MB, far too much for a stack.
 // Its constructor and destructor are private; TPWD::Create hands out the one

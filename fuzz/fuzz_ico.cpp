@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fuzz/FuzzFile.h"
+#include "pictures/ByteSource.h"
 #include "pictures/DecodeError.h"
-#include "runtime/text/File.h"
 #include "pictures/IcoReader.h"
 
 namespace {
@@ -25,8 +24,7 @@ void Check(const rt::TIcon& icon) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const FuzzFile input(data, size);
-  const rt::TFile file = rt::TFile::Open(input.Path());
+  const rt::TMemorySource file(std::span(data, size));
   try {
     Check(*rt::ReadIcoFile(file));
   } catch (const rt::DecodeError&) {

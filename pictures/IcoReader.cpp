@@ -110,7 +110,7 @@ std::unique_ptr<TIcon> ReadPngEntry(std::span<const std::uint8_t> data) {
   return std::make_unique<TIcon>(image.Width, image.Height, std::move(image.Argb));
 }
 
-std::vector<DirectoryEntry> ReadDirectory(const TFile& file) {
+std::vector<DirectoryEntry> ReadDirectory(const TByteSource& file) {
   const std::uint64_t fileSize = file.Size();
   const std::vector<std::uint8_t> head = file.Read(0, kDirectoryHeaderBytes);
   ByteReader r(head);
@@ -151,7 +151,7 @@ std::vector<DirectoryEntry> ReadDirectory(const TFile& file) {
   return entries;
 }
 
-std::unique_ptr<TIcon> ReadEntry(const TFile& file, const DirectoryEntry& entry) {
+std::unique_ptr<TIcon> ReadEntry(const TByteSource& file, const DirectoryEntry& entry) {
   if (entry.Bytes > kMaxEntryBytes) Fail(DecodeFailure::TooLarge, "icon image beyond the limit");
   const std::vector<std::uint8_t> data = file.Read(entry.Offset, entry.Bytes);
   if (data.size() != entry.Bytes) Fail(DecodeFailure::Truncated, "icon image past the end");
@@ -187,15 +187,15 @@ std::size_t ChooseIconEntry(std::span<const IconEntryInfo> entries) {
   return best;
 }
 
-std::vector<IconEntryInfo> ReadIcoDirectory(const TFile& file) { return Infos(ReadDirectory(file)); }
+std::vector<IconEntryInfo> ReadIcoDirectory(const TByteSource& file) { return Infos(ReadDirectory(file)); }
 
-std::unique_ptr<TIcon> ReadIcoEntry(const TFile& file, std::size_t index) {
+std::unique_ptr<TIcon> ReadIcoEntry(const TByteSource& file, std::size_t index) {
   const std::vector<DirectoryEntry> entries = ReadDirectory(file);
   if (index >= entries.size()) Fail(DecodeFailure::Malformed, "no such icon image");
   return ReadEntry(file, entries[index]);
 }
 
-std::unique_ptr<TIcon> ReadIcoFile(const TFile& file) {
+std::unique_ptr<TIcon> ReadIcoFile(const TByteSource& file) {
   const std::vector<DirectoryEntry> entries = ReadDirectory(file);
   return ReadEntry(file, entries[ChooseIconEntry(Infos(entries))]);
 }

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/text/File.h"
+#include "pictures/ByteSource.h"
 #include "pictures/Icon.h"
 
 namespace rt {
@@ -31,13 +31,13 @@ std::size_t ChooseIconEntry(std::span<const IconEntryInfo> entries);
 // The entries of an icon file's directory, checked: a type-1 directory with
 // at least one entry, every entry's data inside the file and after the
 // directory. Throws DecodeError.
-std::vector<IconEntryInfo> ReadIcoDirectory(const TFile& file);
+std::vector<IconEntryInfo> ReadIcoDirectory(const TByteSource& file);
 
 // Reads entry `index` (< the directory's count) of an icon file: a DIB with
 // its AND mask or a PNG. Throws DecodeError.
-std::unique_ptr<TIcon> ReadIcoEntry(const TFile& file, std::size_t index);
+std::unique_ptr<TIcon> ReadIcoEntry(const TByteSource& file, std::size_t index);
 
 // Reads an icon file into its chosen entry. Throws DecodeError.
-std::unique_ptr<TIcon> ReadIcoFile(const TFile& file);
+std::unique_ptr<TIcon> ReadIcoFile(const TByteSource& file);
 
 }  // namespace rt

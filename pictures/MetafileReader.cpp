@@ -7,7 +7,7 @@
 
 namespace rt {
 
-std::unique_ptr<TMetafile> ReadMetafileFile(const TFile& file, MetafileFormat format) {
+std::unique_ptr<TMetafile> ReadMetafileFile(const TByteSource& file, MetafileFormat format) {
   if (file.Size() > metafile::kMaxMetafileBytes) throw DecodeError(DecodeFailure::TooLarge, "metafile too large");
   const std::vector<std::uint8_t> bytes = file.Read(0, static_cast<std::size_t>(file.Size()));
   return ReadMetafile(bytes, format);

@@ -57,12 +57,4 @@ std::size_t TFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) con
   return done;
 }
 
-std::vector<std::uint8_t> TFile::Read(std::uint64_t offset, std::size_t count) const {
-  if (offset >= size_) return {};
-  if (count > size_ - offset) count = static_cast<std::size_t>(size_ - offset);
-  std::vector<std::uint8_t> bytes(count);
-  bytes.resize(ReadAt(offset, bytes));
-  return bytes;
-}
-
 }  // namespace rt

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "pictures/ByteSource.h"
+
 namespace rt {
 
-class TFile {
+class TFile final : public TByteSource {
  public:
   // Throws Exception("Cannot open file %s").
   static TFile Open(const std::string& path);
@@ -21,14 +23,10 @@ class TFile {
   ~TFile();
 
   const std::string& Path() const { return path_; }
-  std::uint64_t Size() const { return size_; }
+  std::uint64_t Size() const override { return size_; }
 
-  // Reads up to out.size() bytes at offset; returns how many were read, which
-  // is fewer only at the end of the file. Throws Exception("Stream read error").
-  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
-
-  // The bytes from offset to offset + count (clipped to the end of the file).
-  std::vector<std::uint8_t> Read(std::uint64_t offset, std::size_t count) const;
+  // Throws Exception("Stream read error").
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
   TFile(int fd, std::string path, std::uint64_t size);

@@ -362,6 +362,48 @@ TEST_F(Form1Test, TwoIdentificationsGiveTwoBlocks) {
                                       Encoded("結束 TickTime=203 mS"), Encoded("花費時間 =3 mS")}));
 }
 
+TEST_F(Form1Test, IdentifyingRightAfterTrainingAnalysesTheLastTrainingPicture) {
+  WritePicture(dir / "a.bmp", TSample::Grey);
+  WritePicture(dir / "b.bmp", TSample::DotAt10);
+  // The last line is not analysed: the box keeps b.bmp.
+  LoadData({"a.bmp,A", "b.bmp,B", "x,Skip"});
+  Train();
+  const rt::TGraphic* trained = form->Image1.Picture.Graphic();
+  SelectMode(1);
+  Click(form->Button4);
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+  EXPECT_EQ(form->Image1.Picture.Graphic(), trained);
+  EXPECT_EQ(form->ProbeRow, form->Features[1]);
+  EXPECT_EQ(Lines(form->Memo4), ReportBlock("b.bmp", "B", FeatureTexts(TSample::DotAt10)));
+  std::vector<std::string> listings = Lines(form->Memo2);
+  ASSERT_EQ(listings.size(), 42u + 20u);
+  EXPECT_EQ(std::vector<std::string>(listings.begin() + 42, listings.end()), ProbeListing(TSample::DotAt10));
+  EXPECT_EQ(form->Memo1.Lines[form->Memo1.Lines.Count() - 4], Encoded("這是B同學"));
+}
+
+// The mode only enables the button; a click that reaches the handler in the
+// training mode identifies all the same.
+TEST_F(Form1Test, IdentifyingDoesNotCheckTheMode) {
+  WritePicture(dir / "t.bmp", TSample::DotAt10);
+  WritePicture(dir / "c.bmp", TSample::DotAt01);
+  LoadData({"t.bmp,T", "c.bmp,C"});
+  Train();
+  WritePicture(dir / "probe.bmp", TSample::DotAt01, 32, 32, 2);
+  dialogs.Answers = {dir / "probe.bmp"};
+  Click(form->Button1);
+  ASSERT_EQ(form->RadioGroup1.ItemIndex(), 0);
+  ASSERT_FALSE(form->Button4.Enabled());
+  Click(form->Button4);
+  SelectMode(1);
+  SelectMode(0);
+  form->Button4Click();
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+  std::vector<std::string> report = ReportBlock("c.bmp", "C", FeatureTexts(TSample::DotAt01));
+  Append(report, ReportBlock("c.bmp", "C", FeatureTexts(TSample::DotAt01)));
+  EXPECT_EQ(Lines(form->Memo4), report);
+  EXPECT_EQ(form->ProbeRow, form->Features[1]);
+}
+
 TEST_F(Form1Test, TickReadingsArePrintedAsSigned32BitNumbers) {
   struct {
     std::uint32_t T0, T1;

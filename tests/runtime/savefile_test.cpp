@@ -29,6 +29,7 @@
 
 namespace {
 
+using testing_support::MessageOf;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
@@ -39,14 +40,6 @@ constexpr const char* kNew = "the new report\r\n";
 constexpr uid_t kOtherUser = 4242;
 constexpr gid_t kOtherGroup = 4242;
 
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Exception& e) {
-    return e.Message;
-  }
-  return "(no exception)";
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};

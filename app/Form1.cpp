@@ -223,8 +223,8 @@ void TForm1::Button6Click() {
 
 void TForm1::Button7Click() {
   if (!SaveDialog1.Execute()) return;
-  // The pane's save replaces the file in one step: a failure leaves an
-  // earlier file whole, and the log lines below are not written.
+  // A failed save is reported before the log lines below are written; what
+  // the save leaves of an earlier file is SaveFile's to say.
   Memo4.Lines.SaveToFile(SaveDialog1.FileName);
   Memo1.Lines.Add(Text(TextId::SaveDone));
   Memo1.Lines.Add(Text(TextId::SavedAs) + SaveDialog1.FileName + Text(TextId::OpenInBrowser));

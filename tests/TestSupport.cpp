@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "runtime/text/CodePage.h"
+#include "runtime/text/Exception.h"
 
 namespace testing_support {
 
@@ -60,5 +61,14 @@ CodePageScope::CodePageScope(const std::string& name) : previous_(rt::CodePage()
 CodePageScope::~CodePageScope() { rt::UseCodePage(previous_); }
 
 std::string TestData(std::string_view relative) { return std::string(FACEID_TESTDATA) + "/" + std::string(relative); }
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const rt::Exception& e) {
+    return e.Message;
+  }
+  return "(no exception)";
+}
 
 }  // namespace testing_support

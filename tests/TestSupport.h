@@ -2,6 +2,7 @@
 // Helpers shared by the tests: scratch folders and files, hex bytes, and the
 // code page a test needs.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,8 @@ class CodePageScope {
 };
 
 std::string TestData(std::string_view relative);
+
+// The message of the rt::Exception the action throws, or "(no exception)".
+std::string MessageOf(const std::function<void()>& action);
 
 }  // namespace testing_support

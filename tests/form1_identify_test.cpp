@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -361,6 +362,48 @@ TEST_F(Form1Test, TwoIdentificationsGiveTwoBlocks) {
                                       Encoded("結束 TickTime=203 mS"), Encoded("花費時間 =3 mS")}));
 }
 
+TEST_F(Form1Test, IdentifyingRightAfterTrainingAnalysesTheLastTrainingPicture) {
+  WritePicture(dir / "a.bmp", TSample::Grey);
+  WritePicture(dir / "b.bmp", TSample::DotAt10);
+  // The last line is not analysed: the box keeps b.bmp.
+  LoadData({"a.bmp,A", "b.bmp,B", "x,Skip"});
+  Train();
+  const rt::TGraphic* trained = form->Image1.Picture.Graphic();
+  SelectMode(1);
+  Click(form->Button4);
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+  EXPECT_EQ(form->Image1.Picture.Graphic(), trained);
+  EXPECT_EQ(form->ProbeRow, form->Features[1]);
+  EXPECT_EQ(Lines(form->Memo4), ReportBlock("b.bmp", "B", FeatureTexts(TSample::DotAt10)));
+  std::vector<std::string> listings = Lines(form->Memo2);
+  ASSERT_EQ(listings.size(), 42u + 20u);
+  EXPECT_EQ(std::vector<std::string>(listings.begin() + 42, listings.end()), ProbeListing(TSample::DotAt10));
+  EXPECT_EQ(form->Memo1.Lines[form->Memo1.Lines.Count() - 4], Encoded("這是B同學"));
+}
+
+// The mode only enables the button; a click that reaches the handler in the
+// training mode identifies all the same.
+TEST_F(Form1Test, IdentifyingDoesNotCheckTheMode) {
+  WritePicture(dir / "t.bmp", TSample::DotAt10);
+  WritePicture(dir / "c.bmp", TSample::DotAt01);
+  LoadData({"t.bmp,T", "c.bmp,C"});
+  Train();
+  WritePicture(dir / "probe.bmp", TSample::DotAt01, 32, 32, 2);
+  dialogs.Answers = {dir / "probe.bmp"};
+  Click(form->Button1);
+  ASSERT_EQ(form->RadioGroup1.ItemIndex(), 0);
+  ASSERT_FALSE(form->Button4.Enabled());
+  Click(form->Button4);
+  SelectMode(1);
+  SelectMode(0);
+  form->Button4Click();
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+  std::vector<std::string> report = ReportBlock("c.bmp", "C", FeatureTexts(TSample::DotAt01));
+  Append(report, ReportBlock("c.bmp", "C", FeatureTexts(TSample::DotAt01)));
+  EXPECT_EQ(Lines(form->Memo4), report);
+  EXPECT_EQ(form->ProbeRow, form->Features[1]);
+}
+
 TEST_F(Form1Test, TickReadingsArePrintedAsSigned32BitNumbers) {
   struct {
     std::uint32_t T0, T1;
@@ -408,11 +451,15 @@ TEST_F(Form1Test, MarkupInALabelOrAPathIsEscapedInTheReportOnly) {
 // ---------------------------------------------------------------------------
 // Saving the report.
 
+// What stands at the target's name before the save.
+enum class TStanding { Nothing, Folder, Fifo };
+
 struct TSaveFailure {
   const char* Name;
-  const char* Target;  // in the scratch folder
-  bool TargetIsFolder;
-  bool LimitFileSize;  // writing fails past a few bytes
+  const char* Target;  // in the scratch folder, unless absolute
+  TStanding Standing;
+  mode_t EarlierMode;   // of the earlier report beside it
+  bool LimitFileSize;   // writing fails past a few bytes
   const char* Message;  // %s: the target
 };
 void PrintTo(const TSaveFailure& c, std::ostream* os) { *os << c.Name; }
@@ -430,8 +477,12 @@ TEST_P(Form1SaveFailure, LeavesTheEarlierFileThePaneAndTheLogAsTheyWere) {
   const TSaveFailure& c = GetParam();
   const std::string earlier = dir / "report.htm";
   WriteFile(earlier, "the earlier report");
-  const std::string target = dir / c.Target;
-  if (c.TargetIsFolder) std::filesystem::create_directory(target);
+  ASSERT_EQ(::chmod(earlier.c_str(), c.EarlierMode), 0);
+  const std::string target = c.Target[0] == '/' ? std::string(c.Target) : dir / c.Target;
+  if (c.Standing == TStanding::Folder) std::filesystem::create_directory(target);
+  if (c.Standing == TStanding::Fifo) {
+    ASSERT_EQ(::mkfifo(target.c_str(), 0666), 0);
+  }
   SelectMode(1);
   Click(form->Button4);
   ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
@@ -460,15 +511,43 @@ TEST_P(Form1SaveFailure, LeavesTheEarlierFileThePaneAndTheLogAsTheyWere) {
   EXPECT_EQ(Boxes(), (std::vector<TErrorBox>{{kTitle, message}}));
   EXPECT_EQ(StateOf(*form), before);
   EXPECT_EQ(ReadFile(earlier), "the earlier report");
+  EXPECT_EQ(std::filesystem::status(earlier).permissions(), static_cast<std::filesystem::perms>(c.EarlierMode));
   EXPECT_EQ(Listing(dir.Path()), files) << "no file is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Form1SaveFailure,
-    ::testing::Values(TSaveFailure{"FolderMissing", "no-such-folder/r.htm", false, false, "Cannot create file %s."},
-                      TSaveFailure{"TargetIsAFolder", "a-folder", true, false, "Cannot create file %s."},
-                      TSaveFailure{"WriteFails", "report.htm", false, true, "Stream write error."}),
+    ::testing::Values(
+        TSaveFailure{"FolderMissing", "no-such-folder/r.htm", TStanding::Nothing, 0644, false, "Cannot create file %s."},
+        TSaveFailure{"TargetIsAFolder", "a-folder", TStanding::Folder, 0644, false, "Cannot create file %s."},
+        TSaveFailure{"WriteFails", "report.htm", TStanding::Nothing, 0644, true, "Stream write error."},
+        // Refused by its permission bits, also when the program runs as root.
+        TSaveFailure{"ReadOnlyReport", "report.htm", TStanding::Nothing, 0444, false, "Cannot create file %s."},
+        // A FIFO would hold the window until someone read it.
+        TSaveFailure{"Fifo", "pipe.htm", TStanding::Fifo, 0644, false, "Cannot create file %s."},
+        TSaveFailure{"Device", "/dev/null", TStanding::Nothing, 0644, false, "Cannot create file %s."}),
     [](const ::testing::TestParamInfo<TSaveFailure>& info) { return std::string(info.param.Name); });
+
+// Every name the system holds saves, however long; the temporary file's
+// name does not grow with it.
+TEST_F(Form1Test, TheLongestLegalNamesSave) {
+  std::string chinese;
+  for (int i = 0; i < 85; ++i) chinese += "\xE5\xA0\xB1";  // 報 in UTF-8: 255 bytes
+  const std::string names[] = {std::string(251, 'r') + ".htm", chinese};
+  SelectMode(1);
+  Click(form->Button4);
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), 255u);
+    const std::string report = dir / name;
+    dialogs.Answers = {report};
+    Click(form->Button7);
+    ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+    EXPECT_EQ(ReadFile(report), form->Memo4.Lines.Text());
+    const std::vector<std::string> log = Lines(form->Memo1);
+    EXPECT_EQ(log.back(), Encoded("結果存成=") + report + Encoded(",請以Bowser開啟"));
+  }
+  EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{names[0], names[1]}));
+}
 
 TEST_F(Form1Test, SavingAnEmptyReportWritesAnEmptyFile) {
   SelectMode(1);

@@ -326,6 +326,22 @@ TEST_F(Form1Test, AFailedDataFileLoadKeepsTheEarlierFolder) {
   EXPECT_EQ(Texts(form->Features[0]), FeatureTexts(TSample::DotAt10));
 }
 
+TEST_F(Form1Test, ASecondDataFileMovesRelativePathsToItsFolder) {
+  for (const char* folder : {"first", "second"}) std::filesystem::create_directories(dir.Path() / folder / "faces");
+  WritePicture(dir / "first/faces/a.bmp", TSample::DotAt10);
+  WritePicture(dir / "second/faces/a.bmp", TSample::DotAt01);
+  WritePicture(dir / "first/only-first.bmp", TSample::Grey);
+  LoadDataFile(dir / "first/list.txt", {"faces/a.bmp,A"});
+  Train();
+  ASSERT_EQ(Texts(form->Features[0]), FeatureTexts(TSample::DotAt10));
+
+  LoadDataFile(dir / "second/list.txt", {"faces/a.bmp,A", "only-first.bmp,F"});
+  Train();
+  EXPECT_EQ(Texts(form->Features[0]), FeatureTexts(TSample::DotAt01));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, "Cannot open file " + (dir / "second/only-first.bmp") + ".");
+}
+
 TEST_F(Form1Test, AbsolutePathsAreReadAsTheyAre) {
   std::filesystem::create_directories(dir.Path() / "data");
   WritePicture(dir / "abs.bmp", TSample::DotAt01);

@@ -2,6 +2,7 @@
 // switch, opening one picture, the dialogs, clearing and leaving.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -190,6 +191,7 @@ struct TOpenFailure {
   const char* Contents;  // null: no such file
   const char* Message;   // %s: the file's full name
   bool DataFile;         // Button5 rather than Button1
+  bool Fifo = false;     // a FIFO with no writer stands at the name
 };
 void PrintTo(const TOpenFailure& c, std::ostream* os) { *os << c.Name; }
 
@@ -207,6 +209,9 @@ TEST_P(Form1OpenFailure, KeepsTheNewNameAndChangesNothingElse) {
 
   const std::string file = dir / c.File;
   if (c.Contents != nullptr) WriteFile(file, c.Contents);
+  if (c.Fifo) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0666), 0);
+  }
   TFormState before = StateOf(*form);
   dialogs.Answers = {file};
   Click(c.DataFile ? form->Button5 : form->Button1);
@@ -227,7 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         TOpenFailure{"UnknownExtension", "photo.png", "PNG", "Unknown picture file extension (.png)", false},
         TOpenFailure{"NoExtension", "photo", "BM", "Unknown picture file extension (.)", false},
         TOpenFailure{"DamagedBitmap", "damaged.BMP", "BM this is not a bitmap", "Bitmap image is not valid.", false},
-        TOpenFailure{"MissingDataFile", "missing.txt", nullptr, "Cannot open file %s.", true}),
+        TOpenFailure{"MissingDataFile", "missing.txt", nullptr, "Cannot open file %s.", true},
+        // Opening one must not wait for a writer that never comes.
+        TOpenFailure{"FifoPicture", "pipe.bmp", nullptr, "Cannot open file %s.", false, true},
+        TOpenFailure{"FifoDataFile", "pipe.txt", nullptr, "Cannot open file %s.", true, true}),
     [](const ::testing::TestParamInfo<TOpenFailure>& info) { return std::string(info.param.Name); });
 
 TEST_F(Form1Test, CancelledDialogsChangeNothingAndLogNothing) {

@@ -33,9 +33,8 @@ class TTextPane {
   // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity";
   // the text is unchanged then.
   void LoadFromFile(const std::string& path);
-  // Writes the text exactly as held. The file is replaced in one step, so a
-  // failed save leaves an earlier file whole. Throws "Cannot create file %s",
-  // "Stream write error".
+  // Writes the text exactly as held, as SaveFile does. Throws
+  // "Cannot create file %s", "Stream write error".
   void SaveToFile(const std::string& path) const;
 
   // Called after every change with the byte offset from which the text changed.

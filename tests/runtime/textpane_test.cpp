@@ -8,6 +8,7 @@
 #include "runtime/text/TextPane.h"
 #include "tests/TestSupport.h"
 
+using testing_support::MessageOf;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
@@ -18,15 +19,6 @@ std::vector<std::string> Lines(const rt::TTextPane& pane) {
   std::vector<std::string> lines;
   for (std::int32_t i = 0; i < pane.Count(); ++i) lines.push_back(pane[i]);
   return lines;
-}
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const rt::Exception& e) {
-    return e.Message;
-  }
-  return "(no exception)";
 }
 
 }  // namespace

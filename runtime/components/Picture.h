@@ -3,12 +3,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pictures/Graphic.h"
 
 namespace rt {
 
 class TBitmap;
+
+// A file name's extension as written, without its dot; empty when the name
+// has none.
+std::string ExtensionOf(std::string_view path);
 
 // Reads the file named by path as the format its extension names (bmp, ico,
 // emf, wmf, in any case). Throws Exception with the system's message:

@@ -124,11 +124,11 @@ DibFormat ReadDibHeader(ByteReader& dib, std::optional<std::size_t> pixelsAt) {
   if (planes != 1) Fail(DecodeFailure::Malformed, "plane count not 1");
   f.TopDown = height < 0;
   if (f.TopDown) height = -height;
-  if (width > kDibMaxSide || height > kDibMaxSide) Fail(DecodeFailure::TooLarge, "side beyond the limit");
+  // Each side is below 2^32, so the product cannot wrap.
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > kDibMaxDecodedBytes / 4) Fail(DecodeFailure::TooLarge, "decoded size beyond the limit");
   f.Width = static_cast<std::int32_t>(width);
   f.Height = static_cast<std::int32_t>(height);
-  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (pixels * 4 > kDibMaxDecodedBytes) Fail(DecodeFailure::TooLarge, "decoded size beyond the limit");
   f.BitCount = bitCount;
 
   bool alphaField = false;
@@ -176,7 +176,9 @@ DibFormat ReadDibHeader(ByteReader& dib, std::optional<std::size_t> pixelsAt) {
   // The platform keeps compressed rows bottom-up only.
   if (rle && f.TopDown) Fail(DecodeFailure::Malformed, "top-down compressed rows");
   if (rle && pixels > kDibMaxRlePixels) Fail(DecodeFailure::TooLarge, "compressed picture beyond the limit");
-  f.Stride = static_cast<std::size_t>((static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4);
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+  if (stride > kDibMaxRowBytes) Fail(DecodeFailure::TooLarge, "row size beyond the limit");
+  f.Stride = static_cast<std::size_t>(stride);
 
   if (f.Compression == DibCompression::Bitfields) {
     if (!(windows && headerSize >= kV2Header)) {

@@ -15,12 +15,14 @@
 
 namespace rt {
 
-// The widest and tallest picture read. No screen or page comes near it, so a
-// longer side is a damaged field, and a row stays under 256 KiB decoded.
-inline constexpr std::int32_t kDibMaxSide = 65535;
 // The drawing surface the platform would create holds 4 bytes a pixel; beyond
-// 1 GiB it cannot be created, so the picture is too large to hold.
+// 1 GiB it cannot be created, so the picture is too large to hold. Either
+// side may be as long as this allows: a strip of 70,000 x 1 is a picture.
 inline constexpr std::uint64_t kDibMaxDecodedBytes = std::uint64_t{1} << 30;
+// The bytes of one stored row, padded: what reading one row of any height
+// takes at once (an icon's rows are decoded whole). 64 MiB is a 32-bit row of
+// 16 Mi pixels, past any strip a program writes.
+inline constexpr std::uint64_t kDibMaxRowBytes = std::uint64_t{64} << 20;
 // Palette entries a header may declare: a pixel indexes at most 2^16 colours,
 // so a longer palette is a damaged count, not a picture.
 inline constexpr std::uint32_t kDibMaxPaletteEntries = 65536;

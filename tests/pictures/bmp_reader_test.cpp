@@ -145,10 +145,22 @@ const Broken kBroken[] = {
        return s.Bytes();
      },
      DecodeFailure::Malformed},
-    {"width_beyond_limit",
+    {"decoded_size_beyond_limit",
      [] {
+       // 70000 x 4000 pixels take just over 1 GiB at 4 bytes a pixel.
        BmpFields s = Rgb24(4, 4);
        s.Width = 70000;
+       s.Height = 4000;
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+    {"row_size_beyond_limit",
+     [] {
+       // One 32-bit row of 17 Mi pixels is 68 MiB.
+       BmpFields s = Rgb24(4, 4);
+       s.BitCount = 32;
+       s.Width = 17 << 20;
+       s.Height = 1;
        return s.Bytes();
      },
      DecodeFailure::TooLarge},
@@ -570,6 +582,12 @@ TEST_F(BmpFiles, LargerThanTheCacheReadsTheRightPixelsEverywhere) {
       }
     }
   }
+}
+
+TEST_F(BmpFiles, AStripWiderThanAnySideOnceAllowedIsRead) {
+  const auto bitmap = Load(Rgb24(70000, 1).Bytes());
+  ASSERT_EQ(bitmap->Width(), 70000);
+  for (std::int32_t x : {0, 65535, 69999}) EXPECT_EQ(bitmap->GetPixel(x, 0), Pattern(x, 0)) << x;
 }
 
 TEST_F(BmpFiles, RowsTheFileNoLongerHoldsFailTheRead) {

@@ -311,16 +311,8 @@ const Broken kBroken[] = {
        return s.Bytes();
      },
      DecodeFailure::Malformed},
-    {"rle_run_past_row_end", [] { return Rle8(Bytes({5, 1, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_literal_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 3, 1, 2, 3, 0, 0, 1})).Bytes(); },
-     DecodeFailure::Malformed},
-    {"rle_delta_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 2, 3, 0, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_delta_past_last_row", [] { return Rle8(Bytes({0, 2, 0, 3, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_run_below_last_row", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 1})).Bytes(); },
-     DecodeFailure::Malformed},
-    {"rle_without_end_of_bitmap", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0})).Bytes(); },
-     DecodeFailure::Truncated},
     {"rle_literal_cut_short", [] { return Rle8(Bytes({0, 4, 1, 2})).Bytes(); }, DecodeFailure::Truncated},
+    {"rle_delta_cut_short", [] { return Rle8(Bytes({4, 1, 0, 2, 1})).Bytes(); }, DecodeFailure::Truncated},
     {"rle_offset_past_end",
      [] {
        std::string b = Rle8(Bytes({4, 1, 0, 1})).Bytes();
@@ -541,6 +533,81 @@ TEST_F(BmpFiles, Rle4OddLiteralAndAlternatingRun) {
     return Colour(i * g, i * g, i * g);
   });
 }
+
+// --- Run-length rows that carry their padding, and the other oddities. ----
+
+// An RLE picture whose palette maps index i to grey i * 16, as palette
+// indices from the top row down.
+struct RleCase {
+  const char* Name;
+  int Bits;  // 8: RLE8, 4: RLE4
+  std::int32_t Width, Height;
+  std::string Data;
+  std::vector<std::vector<int>> Rows;
+};
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.Name; }
+
+const RleCase kRleCases[] = {
+    // What the common converters write for a width of 37: each row's runs
+    // cover 40 pixels, and the 3 past the end are dropped.
+    {"rle8_runs_cover_the_padded_width", 8, 37, 2,
+     Bytes({20, 1, 20, 2, 0, 0, 30, 3, 10, 4, 0, 0, 0, 1}),
+     {[] {
+        std::vector<int> top(37, 3);
+        std::fill(top.begin() + 30, top.end(), 4);
+        return top;
+      }(),
+      [] {
+        std::vector<int> bottom(37, 1);
+        std::fill(bottom.begin() + 20, bottom.end(), 2);
+        return bottom;
+      }()}},
+    {"rle8_literal_covers_the_padded_width", 8, 5, 1, Bytes({0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1}),
+     {{1, 2, 3, 4, 5}}},
+    // The same in RLE4 at a width of 5, padded to 8.
+    {"rle4_runs_cover_the_padded_width", 4, 5, 2, Bytes({8, 0x12, 0, 0, 6, 0x34, 2, 0x56, 0, 0, 0, 1}),
+     {{3, 4, 3, 4, 3}, {1, 2, 1, 2, 1}}},
+    {"rle4_literal_covers_the_padded_width", 4, 5, 1, Bytes({0, 8, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}),
+     {{1, 2, 3, 4, 5}}},
+    // A run that starts past the end is dropped whole; the next row is read.
+    {"rle8_run_wholly_past_the_row_end", 8, 4, 2, Bytes({4, 1, 3, 9, 0, 0, 4, 2, 0, 0, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    // A delta past the row's end: the rest of the row's codes are dropped.
+    {"rle8_delta_past_the_row_end", 8, 4, 2, Bytes({2, 1, 0, 2, 5, 0, 2, 9, 0, 0, 4, 2, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 0, 0}}},
+    // A delta past the last row ends the picture; what it skipped keeps index 0.
+    {"rle8_delta_past_the_last_row", 8, 4, 2, Bytes({1, 5, 0, 2, 0, 3, 4, 9, 0, 1}), {{0, 0, 0, 0}, {5, 0, 0, 0}}},
+    // Past the last row's end of line nothing more belongs to the picture.
+    {"rle8_run_past_the_last_row", 8, 4, 2, Bytes({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    // Writers that leave the end-of-bitmap code out.
+    {"rle8_without_end_of_bitmap", 8, 4, 2, Bytes({4, 1, 0, 0, 4, 2, 0, 0}), {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    {"rle8_data_ends_before_the_last_row", 8, 4, 2, Bytes({4, 1, 0, 0, 2, 2}), {{2, 2, 0, 0}, {1, 1, 1, 1}}},
+    {"rle4_data_ends_after_a_literal_without_its_padding", 4, 6, 1, Bytes({0, 5, 0x12, 0x34, 0x50}),
+     {{1, 2, 3, 4, 5, 0}}},
+};
+
+class RleOddity : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleOddity, ReadsAsTheOtherReadersReadIt) {
+  const RleCase& c = GetParam();
+  BmpFields s = Rle8(c.Data, c.Width, c.Height);
+  if (c.Bits == 4) {
+    s.BitCount = 4;
+    s.Compression = 2;
+  }
+  ScratchDir dir;
+  WriteFile(dir / "rle.bmp", s.Bytes());
+  const auto graphic = rt::LoadGraphicFromFile(dir / "rle.bmp");
+  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Bitmap);
+  ExpectPixels(static_cast<const rt::TBitmap&>(*graphic), c.Width, c.Height, [&](std::int32_t x, std::int32_t y) {
+    const auto i = static_cast<std::uint32_t>(c.Rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+    return Colour(i * 16, i * 16, i * 16);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RleOddity, ::testing::ValuesIn(kRleCases),
+                         [](const ::testing::TestParamInfo<RleCase>& info) { return std::string(info.param.Name); });
 
 // --- Lazily read rows. ----------------------------------------------------
 

@@ -32,9 +32,11 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
   else
     throw Exception(FormatMessage(Text(TextId::UnknownExtension).c_str(), written));
 
-  TFile file = TFile::Open(path);
+  // Every reader reads at load all it will ever show: the file closes on the
+  // way out, and nothing done to it later changes the picture.
+  const TFile file = TFile::Open(path);
   try {
-    if (ext == "bmp") return ReadBmpFile(std::move(file));  // the bitmap keeps the file for its rows
+    if (ext == "bmp") return ReadBmpFile(file);
     if (ext == "ico") return ReadIcoFile(file);
     return ReadMetafileFile(file, ext == "emf" ? MetafileFormat::Enhanced : MetafileFormat::Windows);
   } catch (const DecodeError& e) {

@@ -16,7 +16,8 @@ class TBitmap;
 std::string ExtensionOf(std::string_view path);
 
 // Reads the file named by path as the format its extension names (bmp, ico,
-// emf, wmf, in any case). Throws Exception with the system's message:
+// emf, wmf, in any case), all of it that the picture will show, and closes
+// it again. Throws Exception with the system's message:
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path);

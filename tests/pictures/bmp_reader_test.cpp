@@ -1,10 +1,10 @@
 // The BMP reader on small files built here, each breaking one thing, and the
-// bitmap's pixel reads: rows read lazily from the file, positions outside.
+// bitmap's pixel reads: the kept corner and thumbnail of large pictures,
+// nothing read after the load, positions outside.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,10 +12,11 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
+#include "pictures/ByteSource.h"
 #include "pictures/DecodeError.h"
+#include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/File.h"
-#include "runtime/components/Picture.h"
 #include "tests/BmpBuilder.h"
 #include "tests/TestSupport.h"
 
@@ -69,17 +70,39 @@ std::string Bytes(std::initializer_list<int> values) {
   return out;
 }
 
+// Bytes in memory as a source that refuses to be read once it is closed:
+// nothing may read the file after the load.
+class TClosableSource final : public rt::TByteSource {
+ public:
+  explicit TClosableSource(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (closed_) {
+      ADD_FAILURE() << "read " << out.size() << " bytes at " << offset << " after the load";
+      return 0;
+    }
+    ++reads_;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
+    return rt::TMemorySource(bytes).ReadAt(offset, out);
+  }
+  void Close() { closed_ = true; }
+  int Reads() const { return reads_; }
+
+ private:
+  const std::string& bytes_;
+  bool closed_ = false;
+  mutable int reads_ = 0;
+};
+
 class BmpFiles : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ / name;
-    WriteFile(path, bytes);
-    return path;
-  }
+  // Reads the bytes as a BMP file and closes the source.
   std::unique_ptr<rt::TBitmap> Load(const std::string& bytes) {
-    return rt::ReadBmpFile(rt::TFile::Open(Write("picture.bmp", bytes)));
+    TClosableSource source(bytes);
+    auto bitmap = rt::ReadBmpFile(source);
+    source.Close();
+    return bitmap;
   }
-  ScratchDir dir_;
 };
 
 // --- Broken files: each fixture breaks one thing. -------------------------
@@ -609,81 +632,180 @@ TEST_P(RleOddity, ReadsAsTheOtherReadersReadIt) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RleOddity, ::testing::ValuesIn(kRleCases),
                          [](const ::testing::TestParamInfo<RleCase>& info) { return std::string(info.param.Name); });
 
-// --- Lazily read rows. ----------------------------------------------------
+// --- Large pictures: the kept corner and the thumbnail. -------------------
 
-// The cache holds 64 rows and 4 MiB of decoded pixels. 600 x 1200 has far
-// more rows than it holds; whole rows of 20000 x 80 decode to 6.4 MB, more
-// than its bytes. Reading the corners in turn and then every row evicts and
-// reloads rows; every pixel must still be the right one.
-TEST_F(BmpFiles, LargerThanTheCacheReadsTheRightPixelsEverywhere) {
-  struct Size {
-    std::int32_t Width, Height;
-  };
-  for (const Size size : {Size{600, 1200}, Size{20000, 80}}) {
-    for (bool topDown : {false, true}) {
-      const std::int32_t w = size.Width, h = size.Height;
-      SCOPED_TRACE(std::to_string(w) + (topDown ? " top-down" : " bottom-up"));
-      BmpFields s = Rgb24(w, h);
-      if (topDown) {
-        s.Height = -h;
-        s.Pixels = Rows24(w, h, Pattern, true);
-      }
-      const auto bitmap = Load(s.Bytes());
-      const std::int32_t xs[] = {0, w - 1, 0, w - 1, w / 2, 0, 63, 64};
-      const std::int32_t ys[] = {0, h - 1, h - 1, 0, h / 2, 0, 64, 63};
-      std::vector<TColor> row(static_cast<std::size_t>(w));
-      for (int round = 0; round < 2; ++round) {
-        for (std::size_t i = 0; i < std::size(xs); ++i)
-          ASSERT_EQ(bitmap->GetPixel(xs[i], ys[i]), Pattern(xs[i], ys[i])) << xs[i] << "," << ys[i];
-        // Every row, bottom to top, whole and then in pieces across chunks.
-        for (std::int32_t y = h - 1; y >= 0; --y) {
-          bitmap->ReadRow(y, 0, row);
-          for (std::int32_t x = 0; x < w; x += 37) ASSERT_EQ(row[static_cast<std::size_t>(x)], Pattern(x, y)) << x << "," << y;
-          ASSERT_EQ(row[static_cast<std::size_t>(w - 1)], Pattern(w - 1, y));
-        }
-        for (std::int32_t y = 0; y < h; y += 7) {
-          std::vector<TColor> piece(100);
-          bitmap->ReadRow(y, 30, piece);
-          for (std::int32_t i = 0; i < 100; ++i) ASSERT_EQ(piece[static_cast<std::size_t>(i)], Pattern(30 + i, y));
-        }
+// An uncompressed picture of any depth whose colours are Pattern's, as far
+// as the depth can tell them apart.
+struct Depth {
+  const char* Name;
+  int Bits;
+  std::uint32_t Compression;
+  std::vector<std::uint32_t> Masks;
+};
+void PrintTo(const Depth& d, std::ostream* os) { *os << d.Name; }
+
+const Depth kDepths[] = {
+    {"pal1", 1, 0, {}}, {"pal4", 4, 0, {}}, {"pal8", 8, 0, {}}, {"rgb16", 16, 0, {}},
+    {"rgb16_565", 16, 3, {0xF800, 0x07E0, 0x001F}}, {"rgb24", 24, 0, {}}, {"rgb32", 32, 0, {}},
+    {"rgb32_bitfields", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}},
+};
+
+// The picture of that depth and its colours: indexed depths take their index
+// from the position, 16 bits keep the top bits of Pattern's channels.
+struct DepthPicture {
+  std::string Bytes;
+  std::function<TColor(std::int32_t, std::int32_t)> Colour;
+};
+
+DepthPicture MakePicture(const Depth& d, std::int32_t width, std::int32_t height, bool topDown) {
+  BmpFields s;
+  s.Width = width;
+  s.Height = topDown ? -height : height;
+  s.BitCount = static_cast<std::uint16_t>(d.Bits);
+  s.Compression = d.Compression;
+  s.Masks = d.Masks;
+  DepthPicture p;
+  if (d.Bits <= 8) {
+    const unsigned colours = 1u << d.Bits;
+    for (unsigned i = 0; i < colours; ++i) s.Palette.push_back(0x00010307u * i);
+    auto index = [colours](std::int32_t x, std::int32_t y) { return static_cast<unsigned>(x * 7 + y * 3) % colours; };
+    std::string rows = IndexedRows(width, height, d.Bits, index);
+    if (topDown) {
+      const std::size_t stride = rows.size() / static_cast<std::size_t>(height);
+      std::string flipped;
+      for (std::int32_t i = height - 1; i >= 0; --i) flipped += rows.substr(static_cast<std::size_t>(i) * stride, stride);
+      rows = flipped;
+    }
+    s.Pixels = rows;
+    p.Colour = [index](std::int32_t x, std::int32_t y) {
+      const std::uint32_t c = 0x00010307u * index(x, y);  // 0x00RRGGBB
+      return Colour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    };
+  } else if (d.Bits == 16) {
+    const bool six = d.Compression == 3;
+    auto value = [six](std::int32_t x, std::int32_t y) {
+      const TColor c = Pattern(x, y);
+      const std::uint32_t r = (c & 0xFF) >> 3, g = ((c >> 8) & 0xFF) >> (six ? 2 : 3), b = ((c >> 16) & 0xFF) >> 3;
+      return six ? (r << 11) | (g << 5) | b : (r << 10) | (g << 5) | b;
+    };
+    const std::size_t stride = (static_cast<std::size_t>(width) * 2 + 3) / 4 * 4;
+    for (std::int32_t i = 0; i < height; ++i) {
+      const std::int32_t y = topDown ? i : height - 1 - i;
+      std::string row;
+      for (std::int32_t x = 0; x < width; ++x) testing_support::Put16(row, value(x, y));
+      row.resize(stride, '\0');
+      s.Pixels += row;
+    }
+    p.Colour = [six](std::int32_t x, std::int32_t y) {
+      const TColor c = Pattern(x, y);
+      auto widen = [](std::uint32_t v, unsigned bits) { return (v * 510 + (1u << bits) - 1) / (2 * ((1u << bits) - 1)); };
+      return Colour(widen((c & 0xFF) >> 3, 5), widen(((c >> 8) & 0xFF) >> (six ? 2 : 3), six ? 6 : 5),
+                    widen(((c >> 16) & 0xFF) >> 3, 5));
+    };
+  } else if (d.Bits == 24) {
+    s.Pixels = Rows24(width, height, Pattern, topDown);
+    p.Colour = Pattern;
+  } else {
+    // 32 bits: the default layout is 0x00RRGGBB, the masks above 0x00BBGGRR.
+    const bool bgr = d.Compression == 3;
+    for (std::int32_t i = 0; i < height; ++i) {
+      const std::int32_t y = topDown ? i : height - 1 - i;
+      for (std::int32_t x = 0; x < width; ++x) {
+        const TColor c = Pattern(x, y);
+        const std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        testing_support::Put32(s.Pixels, (bgr ? c : rgb) | 0x80000000u);
       }
     }
+    p.Colour = Pattern;
   }
+  p.Bytes = s.Bytes();
+  return p;
 }
 
-TEST_F(BmpFiles, AStripWiderThanAnySideOnceAllowedIsRead) {
-  const auto bitmap = Load(Rgb24(70000, 1).Bytes());
-  ASSERT_EQ(bitmap->Width(), 70000);
-  for (std::int32_t x : {0, 65535, 69999}) EXPECT_EQ(bitmap->GetPixel(x, 0), Pattern(x, 0)) << x;
+struct Large {
+  std::int32_t Width, Height;
+};
+
+class LargePicture : public ::testing::TestWithParam<std::tuple<Depth, Large, bool>> {};
+
+// Whatever the depth, the size and the order of the rows: the corner is the
+// picture's, positions past it read the invalid colour, the thumbnail
+// samples the whole picture, and nothing is read once the load returned.
+TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
+  const auto& [depth, size, topDown] = GetParam();
+  const std::int32_t w = size.Width, h = size.Height;
+  const DepthPicture picture = MakePicture(depth, w, h, topDown);
+  TClosableSource source(picture.Bytes);
+  const auto bitmap = rt::ReadBmpFile(source);
+  source.Close();
+  ASSERT_EQ(bitmap->Width(), w);
+  ASSERT_EQ(bitmap->Height(), h);
+  const std::int32_t keptWidth = std::min(w, rt::kBmpKeptColumns), keptHeight = std::min(h, rt::kBmpKeptRows);
+  ASSERT_EQ(bitmap->KeptWidth(), keptWidth);
+  ASSERT_EQ(bitmap->KeptHeight(), keptHeight);
+  // A few reads of the file for a picture of any size: one a row or fewer.
+  EXPECT_LE(source.Reads(), 4 + keptHeight + rt::kBmpThumbnailSide * 5);
+
+  std::vector<TColor> row(static_cast<std::size_t>(keptWidth));
+  for (std::int32_t y = 0; y < keptHeight; ++y) {
+    bitmap->ReadRow(y, 0, row);
+    for (std::int32_t x = 0; x < keptWidth; ++x)
+      ASSERT_EQ(row[static_cast<std::size_t>(x)], picture.Colour(x, y)) << x << "," << y;
+  }
+  for (std::int32_t y = 0; y < keptHeight; y += 7)
+    for (std::int32_t x = y % 5; x < keptWidth; x += 13) ASSERT_EQ(bitmap->GetPixel(x, y), picture.Colour(x, y)) << x << "," << y;
+  // Unaligned pieces of rows, as the picture box's clip may ask.
+  std::vector<TColor> piece(21);
+  bitmap->ReadRow(keptHeight - 1, 3, piece);
+  for (std::int32_t i = 0; i < 21; ++i)
+    EXPECT_EQ(piece[static_cast<std::size_t>(i)], 3 + i < keptWidth ? picture.Colour(3 + i, keptHeight - 1) : CLR_INVALID);
+  // Inside the picture but past the kept corner.
+  EXPECT_EQ(bitmap->GetPixel(w - 1, h - 1), keptWidth == w && keptHeight == h ? picture.Colour(w - 1, h - 1) : CLR_INVALID);
+  if (keptWidth < w) {
+    EXPECT_EQ(bitmap->GetPixel(keptWidth, 0), CLR_INVALID);
+  }
+  if (keptHeight < h) {
+    EXPECT_EQ(bitmap->GetPixel(0, keptHeight), CLR_INVALID);
+  }
+
+  const rt::TBitmap& thumbnail = bitmap->Thumbnail();
+  if (keptWidth == w && keptHeight == h) {
+    EXPECT_EQ(&thumbnail, bitmap.get()) << "a bitmap held whole is its own thumbnail";
+    return;
+  }
+  const std::int32_t tw = thumbnail.Width(), th = thumbnail.Height();
+  // The picture's proportions, its longer side at the thumbnail's.
+  if (w >= h) {
+    EXPECT_EQ(tw, rt::kBmpThumbnailSide);
+    EXPECT_NEAR(th, static_cast<double>(h) * rt::kBmpThumbnailSide / w, 1.0);
+  } else {
+    EXPECT_EQ(th, rt::kBmpThumbnailSide);
+    EXPECT_NEAR(tw, static_cast<double>(w) * rt::kBmpThumbnailSide / h, 1.0);
+  }
+  for (std::int32_t j = 0; j < th; ++j)
+    for (std::int32_t i = 0; i < tw; ++i) {
+      const auto x = static_cast<std::int32_t>(std::int64_t{i} * w / tw);
+      const auto y = static_cast<std::int32_t>(std::int64_t{j} * h / th);
+      ASSERT_EQ(thumbnail.GetPixel(i, j), picture.Colour(x, y)) << i << "," << j;
+    }
 }
 
-TEST_F(BmpFiles, RowsTheFileNoLongerHoldsFailTheRead) {
-  const std::string path = Write("shrinks.bmp", Rgb24(600, 1200).Bytes());
-  const auto graphic = rt::LoadGraphicFromFile(path);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
-  // Cut the file to its headers after the load: no row has been read yet.
-  std::filesystem::resize_file(path, 100);
-  try {
-    bitmap.GetPixel(0, 0);
-    ADD_FAILURE() << "read a row that is gone";
-  } catch (const rt::Exception& e) {
-    EXPECT_EQ(e.Message, "Bitmap image is not valid");
-  }
-  std::vector<TColor> row(10);
-  EXPECT_THROW(bitmap.ReadRow(1199, 0, row), rt::Exception);
-  // A position outside the bitmap needs no row.
-  EXPECT_EQ(bitmap.GetPixel(600, 0), CLR_INVALID);
+std::string LargePictureName(const ::testing::TestParamInfo<std::tuple<Depth, Large, bool>>& info) {
+  const Depth& depth = std::get<0>(info.param);
+  const Large& size = std::get<1>(info.param);
+  return std::string(depth.Name) + "_" + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+         (std::get<2>(info.param) ? "_top_down" : "_bottom_up");
 }
 
-TEST_F(BmpFiles, TheLoadedBitmapDoesNotNeedTheCallersHandle) {
-  const std::string path = Write("own.bmp", Rgb24(9, 9).Bytes());
-  std::unique_ptr<rt::TBitmap> bitmap;
-  {
-    const rt::TFile file = rt::TFile::Open(path);
-    bitmap = rt::ReadBmpFile(file);
-  }
-  EXPECT_EQ(bitmap->GetPixel(8, 8), Pattern(8, 8));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LargePicture,
+    ::testing::Combine(::testing::ValuesIn(kDepths),
+                       // Held whole; taller than the corner; wider; a strip
+                       // wider than any side the reader used to allow.
+                       ::testing::Values(Large{37, 41}, Large{513, 900}, Large{2001, 537}, Large{70000, 1},
+                                         Large{1, 3000}),
+                       ::testing::Bool()),
+    LargePictureName);
 
 // --- Pixel reads outside the bitmap. --------------------------------------
 

@@ -79,7 +79,8 @@ std::uint64_t StoredRowAt(const DibFormat& f, std::uint64_t pixelsAt, std::size_
 // The first `columns` columns of the top `rows` rows, as stored.
 std::unique_ptr<TStoredRows> ReadTopRows(const TByteSource& file, const DibFormat& f, std::uint64_t pixelsAt,
                                          std::int32_t columns, std::int32_t rows) {
-  const std::size_t rowBytes = static_cast<std::size_t>((std::uint64_t{static_cast<std::uint32_t>(columns)} * f.BitCount + 7) / 8);
+  const std::uint64_t columnBits = std::uint64_t{static_cast<std::uint32_t>(columns)} * f.BitCount;
+  const auto rowBytes = static_cast<std::size_t>((columnBits + 7) / 8);
   const auto count = static_cast<std::size_t>(rows);
   const auto height = static_cast<std::size_t>(f.Height);
   std::vector<std::uint8_t> bytes(CheckedMul(rowBytes, count));

@@ -316,8 +316,8 @@ std::vector<std::uint8_t> DecodeDibRle(const DibFormat& f, std::span<const std::
   const std::size_t width = static_cast<std::size_t>(f.Width);
   const std::size_t height = static_cast<std::size_t>(f.Height);
   ByteReader r(data);
-  // Rows are added as the stream reaches them, so a stream that breaks off
-  // early fails before the whole picture has been allocated.
+  // Rows are added as the stream reaches them, so a stream cut short inside
+  // a code fails before the whole picture has been allocated.
   std::vector<std::uint8_t> indices;
   // x may run past the row's end; nothing is written there.
   std::size_t x = 0, y = 0;

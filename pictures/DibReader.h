@@ -19,9 +19,9 @@ namespace rt {
 // 1 GiB it cannot be created, so the picture is too large to hold. Either
 // side may be as long as this allows: a strip of 70,000 x 1 is a picture.
 inline constexpr std::uint64_t kDibMaxDecodedBytes = std::uint64_t{1} << 30;
-// The bytes of one stored row, padded: what reading one row of any height
-// takes at once (an icon's rows are decoded whole). 64 MiB is a 32-bit row of
-// 16 Mi pixels, past any strip a program writes.
+// The bytes of one stored row, padded: the most one row holds in memory at
+// once, whatever the height (an icon's rows are decoded whole). 64 MiB is a
+// 32-bit row of 16 Mi pixels, past any strip a program writes.
 inline constexpr std::uint64_t kDibMaxRowBytes = std::uint64_t{64} << 20;
 // Palette entries a header may declare: a pixel indexes at most 2^16 colours,
 // so a longer palette is a damaged count, not a picture.
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> DecodeDibRle(const DibFormat& format, std::span<const 
 
 // The most compressed bytes an RLE stream for this format is read for: a
 // delta for each pixel of the rows padded to 4 pixels, an end of line per row
-// and the end of bitmap. Bytes past it cannot belong to the picture.
+// and the end of bitmap. Bytes past it are not read.
 std::size_t DibRleInputBound(const DibFormat& format);
 
 }  // namespace rt

@@ -1,6 +1,6 @@
-// The BMP reader on any bytes: it refuses them with a DecodeError or gives a
-// bitmap whose every pixel read then works, inside the kept corner and out,
-// and whose thumbnail is a picture of the whole.
+// The BMP reader on any bytes, read as for a preview: it refuses them with a
+// DecodeError or gives a bitmap whose every pixel read then works, inside the
+// kept corner and out, and whose thumbnail is a picture of the whole.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -34,17 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const rt::TMemorySource file(std::span(data, size));
   std::unique_ptr<rt::TBitmap> bitmap;
   try {
-    bitmap = rt::ReadBmpFile(file);
+    bitmap = rt::ReadBmpFile(file, rt::TBmpThumbnail::Keep);
   } catch (const rt::DecodeError&) {
     return 0;
   }
   // Past the load nothing may fail: the bitmap holds what it read.
-  const rt::TBitmap& thumbnail = bitmap->Thumbnail();
-  if (bitmap->KeptWidth() > bitmap->Width() || bitmap->KeptHeight() > bitmap->Height() ||
-      thumbnail.Width() > bitmap->Width() || thumbnail.Height() > bitmap->Height() || thumbnail.Width() < 1 ||
-      thumbnail.Height() < 1 || &thumbnail.Thumbnail() != &thumbnail)
+  const rt::TBitmap* thumbnail = bitmap->Thumbnail();
+  if (thumbnail == nullptr || bitmap->KeptWidth() > bitmap->Width() || bitmap->KeptHeight() > bitmap->Height() ||
+      thumbnail->Width() > bitmap->Width() || thumbnail->Height() > bitmap->Height() || thumbnail->Width() < 1 ||
+      thumbnail->Height() < 1 || thumbnail->Thumbnail() != thumbnail)
     std::abort();
-  volatile std::uint32_t sink = Sum(*bitmap) + Sum(thumbnail);
+  volatile std::uint32_t sink = Sum(*bitmap) + Sum(*thumbnail);
   (void)sink;
   return 0;
 }

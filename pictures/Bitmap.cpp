@@ -72,11 +72,16 @@ std::unique_ptr<TBitmap> TBitmap::FromSource(std::int32_t width, std::int32_t he
 std::unique_ptr<TBitmap> TBitmap::FromCorner(std::int32_t width, std::int32_t height, std::int32_t keptWidth,
                                              std::int32_t keptHeight, std::unique_ptr<const TBitmapPixels> source,
                                              std::unique_ptr<TBitmap> thumbnail) {
-  if (width < 0 || height < 0 || !source || !thumbnail) throw std::invalid_argument("bitmap without pixels");
+  if (width < 0 || height < 0 || !source) throw std::invalid_argument("bitmap without pixels");
   if (keptWidth < 0 || keptHeight < 0 || keptWidth > width || keptHeight > height)
     throw std::invalid_argument("kept corner outside the bitmap");
   return std::unique_ptr<TBitmap>(
       new TBitmap(width, height, keptWidth, keptHeight, std::move(source), std::move(thumbnail)));
+}
+
+const TBitmap* TBitmap::Thumbnail() const {
+  if (keptWidth_ == width_ && keptHeight_ == height_) return this;
+  return thumbnail_.get();
 }
 
 TColor TBitmap::GetPixel(std::int32_t x, std::int32_t y) const {

@@ -4,8 +4,8 @@
 //
 // A bitmap holds its colours in memory: what loading read of a file is all it
 // ever shows, whatever becomes of the file afterwards. One too large to hold
-// whole keeps its top-left corner, which is all the program reads of a
-// picture, and a thumbnail of the whole for a preview.
+// whole keeps its top-left corner, which is all the window reads of a
+// picture, and, read for a preview, a thumbnail of the whole.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -44,7 +44,7 @@ class TBitmap final : public TGraphic, public TCanvas {
                                              std::unique_ptr<const TBitmapPixels> source);
   // A bitmap of which only the top-left keptWidth x keptHeight pixels are
   // held (the source holds those), with a thumbnail of the whole picture
-  // (see Thumbnail).
+  // (see Thumbnail) or none.
   static std::unique_ptr<TBitmap> FromCorner(std::int32_t width, std::int32_t height, std::int32_t keptWidth,
                                              std::int32_t keptHeight, std::unique_ptr<const TBitmapPixels> source,
                                              std::unique_ptr<TBitmap> thumbnail);
@@ -67,8 +67,9 @@ class TBitmap final : public TGraphic, public TCanvas {
 
   // The whole picture shrunk, for a preview: its pixel (i, j) is this
   // bitmap's pixel (i * Width() / its width, j * Height() / its height),
-  // rounded down. The bitmap itself when it holds every pixel.
-  const TBitmap& Thumbnail() const { return thumbnail_ ? *thumbnail_ : *this; }
+  // rounded down. The bitmap itself when it holds every pixel; null when it
+  // holds only its corner and was read without a thumbnail.
+  const TBitmap* Thumbnail() const;
 
  private:
   TBitmap(std::int32_t width, std::int32_t height, std::int32_t keptWidth, std::int32_t keptHeight,

@@ -180,7 +180,7 @@ class TIndexedRows final : public TBitmapPixels {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file) {
+std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thumbnail) {
   const std::uint64_t fileSize = file.Size();
   const std::vector<std::uint8_t> head = file.Read(0, kHeadBytes);
   ByteReader r(head);
@@ -213,7 +213,7 @@ std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file) {
   std::unique_ptr<TStoredRows> rows = ReadTopRows(file, format, pixelsAt, keptWidth, keptHeight);
   if (keptWidth == width && keptHeight == height) return TBitmap::FromSource(width, height, std::move(rows));
   return TBitmap::FromCorner(width, height, keptWidth, keptHeight, std::move(rows),
-                             ReadThumbnail(file, format, pixelsAt));
+                             thumbnail == TBmpThumbnail::Keep ? ReadThumbnail(file, format, pixelsAt) : nullptr);
 }
 
 }  // namespace rt

@@ -6,9 +6,9 @@
 //
 // Uncompressed rows are kept in memory as the file stores them and decoded
 // when read. Of a picture larger than the kept corner only that corner is
-// read, row by row with positioned reads, and a thumbnail sampled from rows
-// across the whole picture, so neither load time nor memory grows with the
-// picture. RLE pictures are decoded whole at load.
+// read, row by row with positioned reads, and, for a preview, a thumbnail
+// sampled from rows across the whole picture, so neither load time nor
+// memory grows with the picture. RLE pictures are decoded whole at load.
 #include <cstdint>
 #include <memory>
 
@@ -28,7 +28,12 @@ inline constexpr std::int32_t kBmpKeptRows = 536;
 // dialog's preview shows a picture shrunk to at most 160 x 160 (qt/ checks it).
 inline constexpr std::int32_t kBmpThumbnailSide = 160;
 
+// Whether a picture larger than the kept corner also keeps a thumbnail. Only
+// a preview shows one; the window shows and analyses the corner alone, and
+// reading one costs a read of a row for each of its rows.
+enum class TBmpThumbnail { Skip, Keep };
+
 // Reads a BMP file. Throws DecodeError, or what the source throws.
-std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file);
+std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thumbnail = TBmpThumbnail::Skip);
 
 }  // namespace rt

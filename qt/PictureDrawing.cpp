@@ -114,12 +114,13 @@ void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRe
   switch (graphic.Kind()) {
     case rt::TGraphicKind::Bitmap: {
       // A large bitmap holds only its corner of the picture; its thumbnail
-      // samples the whole.
-      const rt::TBitmap& shown = static_cast<const rt::TBitmap&>(graphic).Thumbnail();
+      // samples the whole. Read without one, it has nothing true to show.
+      const rt::TBitmap* shown = static_cast<const rt::TBitmap&>(graphic).Thumbnail();
+      if (shown == nullptr) break;
       painter.drawImage(target.topLeft(),
-                        Sampled(fitted, shown.Width(), shown.Height(), QImage::Format_RGB32,
+                        Sampled(fitted, shown->Width(), shown->Height(), QImage::Format_RGB32,
                                 [&](std::int64_t x, std::int64_t y) {
-                                  return RgbOf(shown.GetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+                                  return RgbOf(shown->GetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
                                 }));
       break;
     }

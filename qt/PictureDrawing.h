@@ -28,7 +28,7 @@ void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box
 // larger than the picture itself; at least 1 x 1 for a non-empty picture.
 QSize FittedSize(QSize picture, QSize area);
 // Draws the whole picture shrunk to FittedSize and centred in `area`; a
-// bitmap through its thumbnail.
+// bitmap through its thumbnail (nothing for a large bitmap read without one).
 void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRect& area);
 
 }  // namespace qtface

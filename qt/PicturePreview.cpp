@@ -66,7 +66,7 @@ void TPicturePreview::ShowFile(const QString& path) {
   QString caption;
   if (!path.isEmpty() && !QFileInfo(path).isDir()) {
     try {
-      graphic_ = rt::LoadGraphicFromFile(PathFromQString(path));
+      graphic_ = rt::LoadGraphicFromFile(PathFromQString(path), rt::TLoadFor::Preview);
       caption = QStringLiteral("%1 \u00D7 %2").arg(graphic_->Width()).arg(graphic_->Height());
     } catch (const rt::Exception& e) {
       caption = ToQString(e.Message);

@@ -203,9 +203,6 @@ TEST_P(Form1Snapshot, TheOpenedPictureStaysWhatWasLoaded) {
       bitmap->ReadRow(y, 0, row);
       ASSERT_EQ(row, std::vector<rt::TColor>(row.size(), 0)) << "row " << y;
     }
-    const rt::TBitmap& thumbnail = bitmap->Thumbnail();
-    for (std::int32_t y = 0; y < thumbnail.Height(); ++y)
-      for (std::int32_t x = 0; x < thumbnail.Width(); ++x) ASSERT_EQ(thumbnail.GetPixel(x, y), 0u) << x << "," << y;
   }
 }
 

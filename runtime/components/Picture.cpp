@@ -19,7 +19,7 @@ std::string ExtensionOf(std::string_view path) {
   return std::string(path.substr(dot + 1));
 }
 
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use) {
   const std::string written = ExtensionOf(path);
   const std::string ext = AsciiLower(written);
   TextId damaged;
@@ -36,7 +36,8 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
   // way out, and nothing done to it later changes the picture.
   const TFile file = TFile::Open(path);
   try {
-    if (ext == "bmp") return ReadBmpFile(file);
+    if (ext == "bmp")
+      return ReadBmpFile(file, use == TLoadFor::Preview ? TBmpThumbnail::Keep : TBmpThumbnail::Skip);
     if (ext == "ico") return ReadIcoFile(file);
     return ReadMetafileFile(file, ext == "emf" ? MetafileFormat::Enhanced : MetafileFormat::Windows);
   } catch (const DecodeError& e) {

@@ -15,12 +15,17 @@ class TBitmap;
 // has none.
 std::string ExtensionOf(std::string_view path);
 
+// Who a picture is loaded for: the window shows and analyses a bitmap's
+// top-left corner only; the open-picture dialog's preview shows the whole
+// picture shrunk, which of a large bitmap takes a thumbnail.
+enum class TLoadFor { Window, Preview };
+
 // Reads the file named by path as the format its extension names (bmp, ico,
 // emf, wmf, in any case), all of it that the picture will show, and closes
 // it again. Throws Exception with the system's message:
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path);
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use = TLoadFor::Window);
 
 class TPicture {
  public:

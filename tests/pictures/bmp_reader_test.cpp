@@ -736,7 +736,7 @@ TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
   const std::int32_t w = size.Width, h = size.Height;
   const DepthPicture picture = MakePicture(depth, w, h, topDown);
   TClosableSource source(picture.Bytes);
-  const auto bitmap = rt::ReadBmpFile(source);
+  const auto bitmap = rt::ReadBmpFile(source, rt::TBmpThumbnail::Keep);
   source.Close();
   ASSERT_EQ(bitmap->Width(), w);
   ASSERT_EQ(bitmap->Height(), h);
@@ -768,11 +768,26 @@ TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
     EXPECT_EQ(bitmap->GetPixel(0, keptHeight), CLR_INVALID);
   }
 
-  const rt::TBitmap& thumbnail = bitmap->Thumbnail();
+  // Read for the window, the same corner without a thumbnail: one read of
+  // the headers and at most one a kept row.
+  TClosableSource windowSource(picture.Bytes);
+  const auto forWindow = rt::ReadBmpFile(windowSource);
+  EXPECT_LE(windowSource.Reads(), 1 + keptHeight);
+  std::vector<TColor> same(static_cast<std::size_t>(keptWidth));
+  for (std::int32_t y = 0; y < keptHeight; y += 11) {
+    bitmap->ReadRow(y, 0, row);
+    forWindow->ReadRow(y, 0, same);
+    ASSERT_EQ(same, row) << y;
+  }
+
   if (keptWidth == w && keptHeight == h) {
-    EXPECT_EQ(&thumbnail, bitmap.get()) << "a bitmap held whole is its own thumbnail";
+    EXPECT_EQ(bitmap->Thumbnail(), bitmap.get()) << "a bitmap held whole is its own thumbnail";
+    EXPECT_EQ(forWindow->Thumbnail(), forWindow.get());
     return;
   }
+  EXPECT_EQ(forWindow->Thumbnail(), nullptr);
+  ASSERT_NE(bitmap->Thumbnail(), nullptr);
+  const rt::TBitmap& thumbnail = *bitmap->Thumbnail();
   const std::int32_t tw = thumbnail.Width(), th = thumbnail.Height();
   // The picture's proportions, its longer side at the thumbnail's.
   if (w >= h) {

@@ -10,6 +10,8 @@
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
 #include "qt/PictureDrawing.h"
+#include "qt/PicturePreview.h"
+#include "qt/QtText.h"
 #include "runtime/components/Picture.h"
 #include "tests/qt/qt_support.h"
 
@@ -20,24 +22,26 @@ constexpr rt::TColor kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000,
 
 // 1600 x 1200 in quadrants: red, green above; blue, white below. Only the
 // red quadrant lies in the corner a bitmap keeps.
-std::unique_ptr<rt::TGraphic> Quadrants(const QTemporaryDir& dir) {
+std::unique_ptr<rt::TGraphic> Quadrants(const QTemporaryDir& dir, rt::TLoadFor use) {
   const std::string path = dir.filePath(QStringLiteral("quadrants.bmp")).toStdString();
   WriteBmp(path, 1600, 1200, [](std::int32_t x, std::int32_t y) {
     if (y < 600) return x < 800 ? kRed : kGreen;
     return x < 800 ? kBlue : kWhite;
   });
-  return rt::LoadGraphicFromFile(path);
+  return rt::LoadGraphicFromFile(path, use);
+}
+
+QImage Fitted(const rt::TGraphic& graphic) {
+  QImage canvas(160, 160, QImage::Format_RGB32);
+  canvas.fill(Qt::black);
+  QPainter painter(&canvas);
+  qtface::DrawPictureFitted(painter, graphic, QRect(0, 0, 160, 160));
+  return canvas;
 }
 
 TEST(PictureDrawing, ThePreviewOfALargeBitmapShowsTheWholePicture) {
   QTemporaryDir dir;
-  const auto graphic = Quadrants(dir);
-  QImage canvas(160, 160, QImage::Format_RGB32);
-  canvas.fill(Qt::black);
-  {
-    QPainter painter(&canvas);
-    qtface::DrawPictureFitted(painter, *graphic, QRect(0, 0, 160, 160));
-  }
+  const QImage canvas = Fitted(*Quadrants(dir, rt::TLoadFor::Preview));
   // Shrunk to 160 x 120 and centred: 20 rows of the area above and below.
   EXPECT_EQ(canvas.pixel(80, 10), qRgb(0, 0, 0));
   const struct {
@@ -46,11 +50,23 @@ TEST(PictureDrawing, ThePreviewOfALargeBitmapShowsTheWholePicture) {
   } expected[] = {{40, 50, qRgb(255, 0, 0)},  {120, 50, qRgb(0, 255, 0)},      {40, 110, qRgb(0, 0, 255)},
                   {120, 110, qRgb(255, 255, 255)}, {159, 139, qRgb(255, 255, 255)}, {0, 20, qRgb(255, 0, 0)}};
   for (const auto& e : expected) EXPECT_EQ(canvas.pixel(e.X, e.Y), e.Colour) << e.X << "," << e.Y;
+  // Read for the window, the bitmap has only its corner: shrunk, it would
+  // show a picture that is not there, so nothing is drawn.
+  QImage blank(160, 160, QImage::Format_RGB32);
+  blank.fill(Qt::black);
+  EXPECT_EQ(Fitted(*Quadrants(dir, rt::TLoadFor::Window)), blank);
+
+  // The dialog's preview reads its picture for a preview.
+  qtface::TPicturePreview preview;
+  preview.ShowFile(dir.filePath(QStringLiteral("quadrants.bmp")));
+  ASSERT_NE(preview.Graphic(), nullptr);
+  EXPECT_EQ(preview.Caption(), QStringLiteral("1600 \u00D7 1200"));
+  EXPECT_EQ(Fitted(*preview.Graphic()), canvas);
 }
 
 TEST(PictureDrawing, TheBoxDrawsNoMoreThanTheBitmapKeeps) {
   QTemporaryDir dir;
-  const auto graphic = Quadrants(dir);
+  const auto graphic = Quadrants(dir, rt::TLoadFor::Window);
   const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
   // A box drawn at more than the largest scale the kept corner covers.
   const QImage corner = qtface::BitmapCorner(bitmap, QSize(4000, 4000));

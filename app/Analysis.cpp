@@ -1,9 +1,13 @@
 #include "app/Analysis.h"
 
+#include "pictures/BmpReader.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 
 namespace app {
+
+// A large bitmap keeps only its top-left corner: the sample lies inside it.
+static_assert(TPWD::SAMPLE_SIZE <= rt::kBmpKeptColumns && TPWD::SAMPLE_SIZE <= rt::kBmpKeptRows);
 
 void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& features) {
   engine.Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);

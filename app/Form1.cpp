@@ -7,6 +7,7 @@
 #include "app/DataFile.h"
 #include "app/Form1Layout.h"
 #include "app/Report.h"
+#include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
@@ -25,6 +26,17 @@ constexpr double kInitialBestDistance = 65536.0;
 // A training entry the table has not reached: no picture, no label, all 0.0.
 const app::FeatureVector kEmptyRow{};
 const std::string kEmptyText;
+
+constexpr const app::TComponentLayout& LayoutRow(std::string_view name) {
+  for (const app::TComponentLayout& row : app::layout::kForm1Layout)
+    if (name == row.Name) return row;
+  throw std::logic_error("no such component");
+}
+
+// A large bitmap keeps only its top-left corner: all the picture box shows of
+// it, one picture pixel to one device pixel, at the largest drawing scale.
+static_assert(LayoutRow("Image1").Width * rt::MAX_DRAW_SCALE <= rt::kBmpKeptColumns &&
+              LayoutRow("Image1").Height * rt::MAX_DRAW_SCALE <= rt::kBmpKeptRows);
 
 std::string PictureFilter() {
   std::string filter;

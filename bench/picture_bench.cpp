@@ -1,7 +1,9 @@
 // Opening a bitmap and running the engine's sampling on it, against QImage
 // loading the same file. The program only ever reads a picture's top-left
-// corner, so the reader decodes rows on demand: open + analysis should cost
-// the same for a 6000 x 6000 picture as for a small one.
+// corner, so of a large picture the reader keeps that corner and a thumbnail,
+// read at load with positioned reads: open + analysis of a 6000 x 6000
+// picture costs about what it costs for a picture the size of that corner,
+// and its memory is a small part of the decoded size.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
-// The fuzz input as a file: the readers take a file, as the picture loader
-// gives them one, so the input goes into an anonymous memory file opened by
-// its /proc path, the same way any other file is opened.
+// The fuzz input as a file, for what loads from a file name (the text pane):
+// the input goes into an anonymous memory file opened by its /proc path, the
+// same way any other file is opened.
 #include <sys/mman.h>
 #include <unistd.h>
 

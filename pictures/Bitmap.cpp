@@ -41,8 +41,14 @@ class TMemoryPixels final : public TBitmapPixels {
 
 }  // namespace
 
-TBitmap::TBitmap(std::int32_t width, std::int32_t height, std::unique_ptr<const TBitmapPixels> source)
-    : width_(width), height_(height), source_(std::move(source)) {}
+TBitmap::TBitmap(std::int32_t width, std::int32_t height, std::int32_t keptWidth, std::int32_t keptHeight,
+                 std::unique_ptr<const TBitmapPixels> source, std::unique_ptr<TBitmap> thumbnail)
+    : width_(width),
+      height_(height),
+      keptWidth_(keptWidth),
+      keptHeight_(keptHeight),
+      source_(std::move(source)),
+      thumbnail_(std::move(thumbnail)) {}
 
 std::unique_ptr<TBitmap> TBitmap::CreateFilled(std::int32_t width, std::int32_t height, TColor colour) {
   if (width < 0 || height < 0) width = height = 0;
@@ -60,25 +66,40 @@ std::unique_ptr<TBitmap> TBitmap::FromPixels(std::int32_t width, std::int32_t he
 std::unique_ptr<TBitmap> TBitmap::FromSource(std::int32_t width, std::int32_t height,
                                              std::unique_ptr<const TBitmapPixels> source) {
   if (width < 0 || height < 0 || !source) throw std::invalid_argument("bitmap without pixels");
-  return std::unique_ptr<TBitmap>(new TBitmap(width, height, std::move(source)));
+  return std::unique_ptr<TBitmap>(new TBitmap(width, height, width, height, std::move(source), nullptr));
+}
+
+std::unique_ptr<TBitmap> TBitmap::FromCorner(std::int32_t width, std::int32_t height, std::int32_t keptWidth,
+                                             std::int32_t keptHeight, std::unique_ptr<const TBitmapPixels> source,
+                                             std::unique_ptr<TBitmap> thumbnail) {
+  if (width < 0 || height < 0 || !source) throw std::invalid_argument("bitmap without pixels");
+  if (keptWidth < 0 || keptHeight < 0 || keptWidth > width || keptHeight > height)
+    throw std::invalid_argument("kept corner outside the bitmap");
+  return std::unique_ptr<TBitmap>(
+      new TBitmap(width, height, keptWidth, keptHeight, std::move(source), std::move(thumbnail)));
+}
+
+const TBitmap* TBitmap::Thumbnail() const {
+  if (keptWidth_ == width_ && keptHeight_ == height_) return this;
+  return thumbnail_.get();
 }
 
 TColor TBitmap::GetPixel(std::int32_t x, std::int32_t y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  if (x < 0 || y < 0 || x >= keptWidth_ || y >= keptHeight_) return CLR_INVALID;
   return source_->Pixel(x, y);
 }
 
 void TBitmap::ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) const {
-  if (y < 0 || y >= height_) {
+  if (y < 0 || y >= keptHeight_) {
     std::fill(out.begin(), out.end(), CLR_INVALID);
     return;
   }
-  // Split the span into the part left of the bitmap, the part inside it and
-  // the part right of it; 64-bit arithmetic keeps x0 + size from wrapping.
+  // Split the span into the part left of the kept columns, the part inside
+  // them and the part right of them; 64-bit arithmetic keeps x0 + size from wrapping.
   const std::int64_t start = x0;
   const std::int64_t end = start + static_cast<std::int64_t>(out.size());
-  const std::int64_t insideFrom = std::clamp<std::int64_t>(start, 0, width_);
-  const std::int64_t insideTo = std::clamp<std::int64_t>(end, 0, width_);
+  const std::int64_t insideFrom = std::clamp<std::int64_t>(start, 0, keptWidth_);
+  const std::int64_t insideTo = std::clamp<std::int64_t>(end, 0, keptWidth_);
   const auto before = static_cast<std::size_t>(std::clamp<std::int64_t>(insideFrom - start, 0, end - start));
   std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(before), CLR_INVALID);
   std::size_t done = before;

@@ -1,6 +1,11 @@
 #pragma once
 // A bitmap picture. Its canvas's pixel read gives 0x00BBGGRR inside the
 // bitmap and CLR_INVALID outside it.
+//
+// A bitmap holds its colours in memory: what loading read of a file is all it
+// ever shows, whatever becomes of the file afterwards. One too large to hold
+// whole keeps its top-left corner, which is all the window reads of a
+// picture, and, read for a preview, a thumbnail of the whole.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,14 +16,13 @@
 
 namespace rt {
 
-// Where a bitmap's colours come from: pixels decoded in memory, or rows a
-// reader decodes from the open file when they are first asked for. The
-// bitmap only ever asks for positions inside itself.
+// Where a bitmap's colours come from: pixels decoded in memory, or rows in
+// memory as the file stored them. The bitmap only asks for positions it keeps.
 class TBitmapPixels {
  public:
   virtual ~TBitmapPixels() = default;
   virtual TColor Pixel(std::int32_t x, std::int32_t y) const = 0;
-  // Colours of row y from column x0 on; x0 + out.size() <= the width.
+  // Colours of row y from column x0 on; x0 + out.size() <= the kept width.
   virtual void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const = 0;
 
  protected:
@@ -27,8 +31,6 @@ class TBitmapPixels {
   TBitmapPixels& operator=(const TBitmapPixels&) = default;
 };
 
-// Not safe to read from two threads at once: a reader's pixel source may fill
-// a row cache on a read. The program reads pictures on its one thread only.
 class TBitmap final : public TGraphic, public TCanvas {
  public:
   // A bitmap of the given size with every pixel set to colour.
@@ -37,27 +39,47 @@ class TBitmap final : public TGraphic, public TCanvas {
   // exactly width * height of them.
   static std::unique_ptr<TBitmap> FromPixels(std::int32_t width, std::int32_t height,
                                              std::vector<TColor> pixels);
-  // A bitmap whose colours come from a reader's pixel source.
+  // A bitmap whose colours come from a source that holds every pixel.
   static std::unique_ptr<TBitmap> FromSource(std::int32_t width, std::int32_t height,
                                              std::unique_ptr<const TBitmapPixels> source);
+  // A bitmap of which only the top-left keptWidth x keptHeight pixels are
+  // held (the source holds those), with a thumbnail of the whole picture
+  // (see Thumbnail) or none.
+  static std::unique_ptr<TBitmap> FromCorner(std::int32_t width, std::int32_t height, std::int32_t keptWidth,
+                                             std::int32_t keptHeight, std::unique_ptr<const TBitmapPixels> source,
+                                             std::unique_ptr<TBitmap> thumbnail);
 
   TGraphicKind Kind() const override { return TGraphicKind::Bitmap; }
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
+  // The top-left part whose colours the bitmap holds: all of it, unless it
+  // was too large to hold whole.
+  std::int32_t KeptWidth() const { return keptWidth_; }
+  std::int32_t KeptHeight() const { return keptHeight_; }
 
   const TCanvas& Canvas() const { return *this; }
-  // A source that reads its rows from the file throws Exception("Bitmap image
-  // is not valid") when the file no longer holds them.
+  // CLR_INVALID outside the bitmap, and inside it past the kept corner, where
+  // the bitmap has no colour to give: nothing the program reads lies there.
   TColor GetPixel(std::int32_t x, std::int32_t y) const override;
-  // Colours of row y from column x0 on, for drawing; positions outside the
-  // bitmap read CLR_INVALID.
+  // Colours of row y from column x0 on, for drawing; positions GetPixel
+  // answers with CLR_INVALID read CLR_INVALID.
   void ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) const;
 
+  // The whole picture shrunk, for a preview: its pixel (i, j) is this
+  // bitmap's pixel (i * Width() / its width, j * Height() / its height),
+  // rounded down. The bitmap itself when it holds every pixel; null when it
+  // holds only its corner and was read without a thumbnail.
+  const TBitmap* Thumbnail() const;
+
  private:
-  TBitmap(std::int32_t width, std::int32_t height, std::unique_ptr<const TBitmapPixels> source);
+  TBitmap(std::int32_t width, std::int32_t height, std::int32_t keptWidth, std::int32_t keptHeight,
+          std::unique_ptr<const TBitmapPixels> source, std::unique_ptr<TBitmap> thumbnail);
   std::int32_t width_;
   std::int32_t height_;
+  std::int32_t keptWidth_;
+  std::int32_t keptHeight_;
   std::unique_ptr<const TBitmapPixels> source_;
+  std::unique_ptr<TBitmap> thumbnail_;
 };
 
 }  // namespace rt

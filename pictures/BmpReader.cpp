@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/DibReader.h"
-#include "runtime/text/Exception.h"
-#include "runtime/text/Texts.h"
 
 namespace rt {
 namespace {
@@ -18,116 +15,142 @@ constexpr std::uint16_t kSignature = 0x4D42;  // "BM"
 // The most the headers, masks and the read part of the palette can take:
 // the V5 header, four masks and 256 four-byte entries.
 constexpr std::size_t kHeadBytes = kFileHeaderBytes + 124 + 16 + 256 * 4;
-// Decoded rows are cached by row number, one line per slot: a picture's rows
-// y and y + kLines share a slot. The engine's 30 x 30 corner and a drawn
-// corner of up to 64 rows stay in the cache.
-constexpr std::size_t kLines = 64;
-// A line holds its pixels in column chunks of this width, decoded when first
-// read: reading a corner reads and decodes a corner, not whole rows. A
-// multiple of 8 puts every chunk's first pixel on a byte boundary at any bit
-// count.
-constexpr std::size_t kChunkColumns = 64;
-// Decoded bytes the cache holds at most; past it the other lines are dropped.
-// Only whole rows of very wide pictures come near it.
-constexpr std::size_t kCacheBytes = std::size_t{4} << 20;
+// The kept rows are read several in one read, at most this many bytes, when
+// the columns not kept between them are few; otherwise one read a row.
+constexpr std::size_t kRowsReadBytes = std::size_t{1} << 20;
+// A thumbnail's row is read from the file in pieces of at most this size,
+// so that a very wide row needs no buffer of its own size.
+constexpr std::size_t kThumbnailReadBytes = std::size_t{64} << 10;
 
-// The rows of an uncompressed picture, read from the file when first asked for.
-class TFileRows final : public TBitmapPixels {
+// Columns that share one byte at the picture's bit count; the first of them
+// starts on a byte boundary.
+std::size_t ColumnsPerByte(const DibFormat& f) { return f.BitCount < 8 ? 8u / f.BitCount : 1u; }
+
+// Decodes out.size() colours from column x0 on of a stored row whose bytes
+// start at column 0; x0 need not start a byte.
+void DecodeColumns(const DibFormat& f, std::span<const std::uint8_t> row, std::size_t x0, std::span<TColor> out) {
+  const std::size_t lead = x0 % ColumnsPerByte(f);
+  if (lead == 0) {
+    DecodeDibPixels(f, row, x0, out);
+    return;
+  }
+  // The first pixels share their byte with columns left of x0.
+  std::array<TColor, 8> first;
+  const std::size_t n = std::min(ColumnsPerByte(f) - lead, out.size());
+  DecodeDibPixels(f, row, x0 - lead, std::span<TColor>(first).first(lead + n));
+  std::copy_n(first.begin() + static_cast<std::ptrdiff_t>(lead), n, out.begin());
+  if (n < out.size()) DecodeDibPixels(f, row, x0 + n, out.subspan(n));
+}
+
+void ReadExactly(const TByteSource& file, std::uint64_t at, std::span<std::uint8_t> out) {
+  if (file.ReadAt(at, out) != out.size()) throw DecodeError(DecodeFailure::Truncated, "file shorter than its rows");
+}
+
+// The top rows of an uncompressed picture, their first columns as the file
+// stores them, top row first; decoded when read.
+class TStoredRows final : public TBitmapPixels {
  public:
-  TFileRows(TFile file, DibFormat format, std::uint64_t pixelsAt)
-      : file_(std::move(file)),
-        format_(std::move(format)),
-        pixelsAt_(pixelsAt),
-        width_(static_cast<std::size_t>(format_.Width)),
-        chunks_((width_ + kChunkColumns - 1) / kChunkColumns) {}
+  TStoredRows(DibFormat format, std::size_t rowBytes, std::vector<std::uint8_t> bytes)
+      : format_(std::move(format)), rowBytes_(rowBytes), bytes_(std::move(bytes)) {}
 
   TColor Pixel(std::int32_t x, std::int32_t y) const override {
-    Line& line = Find(y);
-    const std::size_t chunk = static_cast<std::size_t>(x) / kChunkColumns;
-    if (!line.Chunks[chunk]) Decode(line, chunk, chunk + 1);
-    return line.Chunks[chunk][static_cast<std::size_t>(x) % kChunkColumns];
+    TColor colour;
+    DecodeColumns(format_, RowBytes(y), static_cast<std::size_t>(x), std::span<TColor>(&colour, 1));
+    return colour;
   }
-
   void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const override {
-    if (out.empty()) return;
-    Line& line = Find(y);
-    const auto first = static_cast<std::size_t>(x0);
-    const std::size_t last = first + out.size();
-    // The chunks of the span not decoded yet, from the first to the last of
-    // them, come in one read.
-    std::size_t from = first / kChunkColumns;
-    std::size_t to = (last - 1) / kChunkColumns + 1;
-    while (from < to && line.Chunks[from]) ++from;
-    while (to > from && line.Chunks[to - 1]) --to;
-    if (from < to) Decode(line, from, to);
-    for (std::size_t x = first; x < last;) {
-      const std::size_t at = x % kChunkColumns;
-      const std::size_t n = std::min(kChunkColumns - at, last - x);
-      std::memcpy(out.data() + (x - first), line.Chunks[x / kChunkColumns].get() + at, n * sizeof(TColor));
-      x += n;
-    }
+    DecodeColumns(format_, RowBytes(y), static_cast<std::size_t>(x0), out);
   }
 
  private:
-  struct Line {
-    std::int32_t Y = -1;
-    std::vector<std::unique_ptr<TColor[]>> Chunks;  // null until decoded
-  };
-
-  Line& Find(std::int32_t y) const {
-    Line& line = lines_[static_cast<std::size_t>(y) % kLines];
-    if (line.Y != y) {
-      Drop(line);
-      line.Chunks.resize(chunks_);
-      line.Y = y;
-    }
-    return line;
+  std::span<const std::uint8_t> RowBytes(std::int32_t y) const {
+    return std::span<const std::uint8_t>(bytes_).subspan(static_cast<std::size_t>(y) * rowBytes_, rowBytes_);
   }
-
-  void Drop(Line& line) const {
-    for (auto& chunk : line.Chunks) {
-      if (chunk) cachedBytes_ -= kChunkColumns * sizeof(TColor);
-      chunk.reset();
-    }
-    line.Y = -1;
-  }
-
-  // Reads chunks [from, to) of the line's stored row from the file and
-  // decodes those not decoded yet.
-  void Decode(Line& line, std::size_t from, std::size_t to) const {
-    const std::size_t bytesNeeded = (to - from) * kChunkColumns * sizeof(TColor);
-    if (cachedBytes_ + bytesNeeded > kCacheBytes)
-      for (Line& other : lines_)
-        if (&other != &line) Drop(other);
-    const std::size_t x0 = from * kChunkColumns;
-    const std::size_t x1 = std::min(to * kChunkColumns, width_);
-    const std::uint64_t bits = format_.BitCount;
-    const std::uint64_t b0 = x0 * bits / 8;
-    const std::uint64_t b1 = (x1 * bits + 7) / 8;
-    const std::size_t stored = format_.TopDown ? static_cast<std::size_t>(line.Y)
-                                               : static_cast<std::size_t>(format_.Height - 1 - line.Y);
-    scratch_.resize(static_cast<std::size_t>(b1 - b0));
-    const std::uint64_t at = pixelsAt_ + static_cast<std::uint64_t>(stored) * format_.Stride + b0;
-    if (file_.ReadAt(at, scratch_) != scratch_.size()) throw Exception(Text(TextId::InvalidBitmap));
-    for (std::size_t c = from; c < to; ++c) {
-      if (line.Chunks[c]) continue;
-      const std::size_t cx = c * kChunkColumns;
-      auto pixels = std::make_unique_for_overwrite<TColor[]>(kChunkColumns);
-      DecodeDibPixels(format_, scratch_, cx - x0, std::span<TColor>(pixels.get(), std::min(kChunkColumns, width_ - cx)));
-      line.Chunks[c] = std::move(pixels);
-      cachedBytes_ += kChunkColumns * sizeof(TColor);
-    }
-  }
-
-  TFile file_;
   DibFormat format_;
-  std::uint64_t pixelsAt_;
-  std::size_t width_;
-  std::size_t chunks_;
-  mutable std::array<Line, kLines> lines_;
-  mutable std::size_t cachedBytes_ = 0;
-  mutable std::vector<std::uint8_t> scratch_;  // stored bytes of the last read
+  std::size_t rowBytes_;
+  std::vector<std::uint8_t> bytes_;
 };
+
+// Where stored row `stored` (0 the first in the file) starts.
+std::uint64_t StoredRowAt(const DibFormat& f, std::uint64_t pixelsAt, std::size_t stored) {
+  return pixelsAt + std::uint64_t{stored} * f.Stride;
+}
+
+// The first `columns` columns of the top `rows` rows, as stored.
+std::unique_ptr<TStoredRows> ReadTopRows(const TByteSource& file, const DibFormat& f, std::uint64_t pixelsAt,
+                                         std::int32_t columns, std::int32_t rows) {
+  const std::uint64_t columnBits = std::uint64_t{static_cast<std::uint32_t>(columns)} * f.BitCount;
+  const auto rowBytes = static_cast<std::size_t>((columnBits + 7) / 8);
+  const auto count = static_cast<std::size_t>(rows);
+  const auto height = static_cast<std::size_t>(f.Height);
+  std::vector<std::uint8_t> bytes(CheckedMul(rowBytes, count));
+  // The top rows lie together in the file: the first stored ones of a
+  // top-down picture, the last ones of a bottom-up picture.
+  const std::size_t first = f.TopDown ? 0 : height - count;
+  const std::size_t perRead = f.Stride <= 2 * rowBytes ? std::max<std::size_t>(1, kRowsReadBytes / f.Stride) : 1;
+  std::vector<std::uint8_t> scratch;
+  for (std::size_t stored = first; stored < first + count;) {
+    const std::size_t n = std::min(perRead, first + count - stored);
+    auto rowOf = [&](std::size_t s) {
+      const std::size_t y = f.TopDown ? s : height - 1 - s;
+      return std::span<std::uint8_t>(bytes).subspan(y * rowBytes, rowBytes);
+    };
+    if (n == 1) {
+      ReadExactly(file, StoredRowAt(f, pixelsAt, stored), rowOf(stored));
+    } else {
+      scratch.resize((n - 1) * f.Stride + rowBytes);
+      ReadExactly(file, StoredRowAt(f, pixelsAt, stored), scratch);
+      for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(scratch.begin() + static_cast<std::ptrdiff_t>(i * f.Stride), rowBytes, rowOf(stored + i).begin());
+    }
+    stored += n;
+  }
+  return std::make_unique<TStoredRows>(f, rowBytes, std::move(bytes));
+}
+
+// The thumbnail's size: the picture's proportions within kBmpThumbnailSide,
+// never larger than the picture, at least one pixel a side.
+std::pair<std::int32_t, std::int32_t> ThumbnailSize(std::int32_t width, std::int32_t height) {
+  const std::int64_t w = width, h = height, side = kBmpThumbnailSide;
+  if (w <= side && h <= side) return {width, height};
+  if (w >= h) return {kBmpThumbnailSide, static_cast<std::int32_t>(std::max<std::int64_t>(1, (h * side + w / 2) / w))};
+  return {static_cast<std::int32_t>(std::max<std::int64_t>(1, (w * side + h / 2) / h)), kBmpThumbnailSide};
+}
+
+// The whole picture sampled into a thumbnail, one positioned read (or a few,
+// for a very wide row) for each of its rows: pixel (i, j) is the picture's
+// pixel (i * width / its width, j * height / its height).
+std::unique_ptr<TBitmap> ReadThumbnail(const TByteSource& file, const DibFormat& f, std::uint64_t pixelsAt) {
+  const auto [columns, rows] = ThumbnailSize(f.Width, f.Height);
+  const std::uint64_t width = static_cast<std::uint64_t>(f.Width), height = static_cast<std::uint64_t>(f.Height);
+  const std::uint64_t rowUsed = (width * f.BitCount + 7) / 8;  // the bytes of a row that hold pixels
+  const std::size_t group = ColumnsPerByte(f);
+  std::vector<TColor> pixels(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  std::vector<std::uint8_t> window;
+  for (std::int32_t j = 0; j < rows; ++j) {
+    const std::uint64_t y = static_cast<std::uint64_t>(j) * height / static_cast<std::uint64_t>(rows);
+    const std::uint64_t rowAt = StoredRowAt(f, pixelsAt, static_cast<std::size_t>(f.TopDown ? y : height - 1 - y));
+    std::uint64_t windowFrom = 0;
+    window.clear();
+    for (std::int32_t i = 0; i < columns; ++i) {
+      const std::uint64_t x = static_cast<std::uint64_t>(i) * width / static_cast<std::uint64_t>(columns);
+      const std::uint64_t aligned = x - x % group;
+      const std::uint64_t from = aligned * f.BitCount / 8;
+      const std::uint64_t to = ((x + 1) * f.BitCount + 7) / 8;
+      if (from < windowFrom || to > windowFrom + window.size()) {
+        windowFrom = from;
+        window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kThumbnailReadBytes, rowUsed - from)));
+        ReadExactly(file, rowAt + from, window);
+      }
+      DecodeColumns(f, std::span<const std::uint8_t>(window).subspan(static_cast<std::size_t>(from - windowFrom)),
+                    static_cast<std::size_t>(x - aligned),
+                    std::span<TColor>(pixels).subspan(static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) +
+                                                          static_cast<std::size_t>(i),
+                                                      1));
+    }
+  }
+  return TBitmap::FromPixels(columns, rows, std::move(pixels));
+}
 
 // An RLE picture, decoded at load into palette indices.
 class TIndexedRows final : public TBitmapPixels {
@@ -157,7 +180,7 @@ class TIndexedRows final : public TBitmapPixels {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> ReadBmpFile(TFile&& file) {
+std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thumbnail) {
   const std::uint64_t fileSize = file.Size();
   const std::vector<std::uint8_t> head = file.Read(0, kHeadBytes);
   ByteReader r(head);
@@ -166,7 +189,7 @@ std::unique_ptr<TBitmap> ReadBmpFile(TFile&& file) {
   const std::uint32_t pixelsAt = r.U32();
   if (pixelsAt < kFileHeaderBytes) throw DecodeError(DecodeFailure::Malformed, "pixel data inside the headers");
   ByteReader dib(std::span<const std::uint8_t>(head).subspan(kFileHeaderBytes));
-  DibFormat format = ReadDibHeader(dib, pixelsAt - kFileHeaderBytes);
+  const DibFormat format = ReadDibHeader(dib, pixelsAt - kFileHeaderBytes);
   const std::int32_t width = format.Width;
   const std::int32_t height = format.Height;
 
@@ -180,14 +203,17 @@ std::unique_ptr<TBitmap> ReadBmpFile(TFile&& file) {
     return TBitmap::FromSource(width, height, std::make_unique<TIndexedRows>(format, std::move(indices)));
   }
 
-  // Every row the header promises must be in the file now; a row read later
-  // that is no longer there is an error of that read.
+  // Every row the header promises must be in the file, though only the kept
+  // ones are read.
   const std::uint64_t rowsEnd =
       std::uint64_t{pixelsAt} + static_cast<std::uint64_t>(format.Stride) * static_cast<std::uint64_t>(height);
   if (rowsEnd > fileSize) throw DecodeError(DecodeFailure::Truncated, "file shorter than its rows");
-  return TBitmap::FromSource(width, height, std::make_unique<TFileRows>(std::move(file), std::move(format), pixelsAt));
+  const std::int32_t keptWidth = std::min(width, kBmpKeptColumns);
+  const std::int32_t keptHeight = std::min(height, kBmpKeptRows);
+  std::unique_ptr<TStoredRows> rows = ReadTopRows(file, format, pixelsAt, keptWidth, keptHeight);
+  if (keptWidth == width && keptHeight == height) return TBitmap::FromSource(width, height, std::move(rows));
+  return TBitmap::FromCorner(width, height, keptWidth, keptHeight, std::move(rows),
+                             thumbnail == TBmpThumbnail::Keep ? ReadThumbnail(file, format, pixelsAt) : nullptr);
 }
-
-std::unique_ptr<TBitmap> ReadBmpFile(const TFile& file) { return ReadBmpFile(TFile::Open(file.Path())); }
 
 }  // namespace rt

@@ -1,28 +1,39 @@
 #pragma once
-// The BMP file reader. Uncompressed pictures are checked whole at load (the
-// headers, palette and masks, and that the file holds every row they promise)
-// and then keep the file open: a row is read and decoded when first asked
-// for, and only in the columns asked for, into a cache of bounded size, so
-// neither load time nor memory grows with the picture (the program reads
-// only a picture's top-left corner). RLE pictures are decoded whole at load.
+// The BMP file reader. A picture is checked whole at load (the headers,
+// palette and masks, and that the file holds every row they promise) and
+// read then: nothing is read from the file afterwards, so whatever becomes of
+// the file, the bitmap stays what was loaded.
 //
-// Should the file lose rows after the load (it was cut short under us), the
-// pixel read that needs them throws Exception("Bitmap image is not valid")
-// rather than making up pixels.
+// Uncompressed rows are kept in memory as the file stores them and decoded
+// when read. Of a picture larger than the kept corner only that corner is
+// read, row by row with positioned reads, and, for a preview, a thumbnail
+// sampled from rows across the whole picture, so neither load time nor
+// memory grows with the picture. RLE pictures are decoded whole at load.
+#include <cstdint>
 #include <memory>
 
 #include "pictures/Bitmap.h"
-#include "runtime/text/File.h"
+#include "pictures/ByteSource.h"
 
 namespace rt {
 
-// Reads a BMP file, keeping the file for the rows it reads later. Throws
-// DecodeError.
-std::unique_ptr<TBitmap> ReadBmpFile(TFile&& file);
+// The top-left corner kept of a larger uncompressed picture: all the program
+// reads of one. The engine samples 30 x 30 pixels; the picture box shows its
+// top-left corner one picture pixel to one device pixel, at most its design
+// size of 64 x 67 pixels at the largest scale the window is drawn at (8
+// device pixels a design pixel), 512 x 536. app/ checks both when it compiles.
+inline constexpr std::int32_t kBmpKeptColumns = 512;
+inline constexpr std::int32_t kBmpKeptRows = 536;
+// The longest side of the thumbnail kept of such a picture: the open-picture
+// dialog's preview shows a picture shrunk to at most 160 x 160 (qt/ checks it).
+inline constexpr std::int32_t kBmpThumbnailSide = 160;
 
-// Reads a BMP file through a handle of its own, opened on the same path, since
-// the bitmap outlives the caller's handle. Throws DecodeError, or Exception
-// when the file cannot be opened again.
-std::unique_ptr<TBitmap> ReadBmpFile(const TFile& file);
+// Whether a picture larger than the kept corner also keeps a thumbnail. Only
+// a preview shows one; the window shows and analyses the corner alone, and
+// reading one costs a read of a row for each of its rows.
+enum class TBmpThumbnail { Skip, Keep };
+
+// Reads a BMP file. Throws DecodeError, or what the source throws.
+std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thumbnail = TBmpThumbnail::Skip);
 
 }  // namespace rt

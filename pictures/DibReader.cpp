@@ -124,11 +124,11 @@ DibFormat ReadDibHeader(ByteReader& dib, std::optional<std::size_t> pixelsAt) {
   if (planes != 1) Fail(DecodeFailure::Malformed, "plane count not 1");
   f.TopDown = height < 0;
   if (f.TopDown) height = -height;
-  if (width > kDibMaxSide || height > kDibMaxSide) Fail(DecodeFailure::TooLarge, "side beyond the limit");
+  // Each side is below 2^32, so the product cannot wrap.
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixels > kDibMaxDecodedBytes / 4) Fail(DecodeFailure::TooLarge, "decoded size beyond the limit");
   f.Width = static_cast<std::int32_t>(width);
   f.Height = static_cast<std::int32_t>(height);
-  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (pixels * 4 > kDibMaxDecodedBytes) Fail(DecodeFailure::TooLarge, "decoded size beyond the limit");
   f.BitCount = bitCount;
 
   bool alphaField = false;
@@ -176,7 +176,9 @@ DibFormat ReadDibHeader(ByteReader& dib, std::optional<std::size_t> pixelsAt) {
   // The platform keeps compressed rows bottom-up only.
   if (rle && f.TopDown) Fail(DecodeFailure::Malformed, "top-down compressed rows");
   if (rle && pixels > kDibMaxRlePixels) Fail(DecodeFailure::TooLarge, "compressed picture beyond the limit");
-  f.Stride = static_cast<std::size_t>((static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4);
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
+  if (stride > kDibMaxRowBytes) Fail(DecodeFailure::TooLarge, "row size beyond the limit");
+  f.Stride = static_cast<std::size_t>(stride);
 
   if (f.Compression == DibCompression::Bitfields) {
     if (!(windows && headerSize >= kV2Header)) {
@@ -303,8 +305,9 @@ void DecodeDibRow(const DibFormat& f, std::span<const std::uint8_t> row, std::sp
 }
 
 std::size_t DibRleInputBound(const DibFormat& f) {
-  const std::size_t pixels = CheckedMul(static_cast<std::size_t>(f.Width), static_cast<std::size_t>(f.Height));
-  return CheckedAdd(CheckedMul(pixels, 4), CheckedMul(static_cast<std::size_t>(f.Height) + 1, 2) + 2);
+  const std::size_t padded = CheckedAdd(static_cast<std::size_t>(f.Width), 3) / 4 * 4;
+  const std::size_t pixels = CheckedMul(padded, static_cast<std::size_t>(f.Height));
+  return CheckedAdd(CheckedMul(pixels, 4), CheckedMul(static_cast<std::size_t>(f.Height) + 1, 2));
 }
 
 std::vector<std::uint8_t> DecodeDibRle(const DibFormat& f, std::span<const std::uint8_t> data) {
@@ -313,54 +316,50 @@ std::vector<std::uint8_t> DecodeDibRle(const DibFormat& f, std::span<const std::
   const std::size_t width = static_cast<std::size_t>(f.Width);
   const std::size_t height = static_cast<std::size_t>(f.Height);
   ByteReader r(data);
-  // Rows are added as the stream reaches them, so a stream that breaks off
-  // early fails before the whole picture has been allocated.
+  // Rows are added as the stream reaches them, so a stream cut short inside
+  // a code fails before the whole picture has been allocated.
   std::vector<std::uint8_t> indices;
+  // x may run past the row's end; nothing is written there.
   std::size_t x = 0, y = 0;
-  auto span = [&](std::size_t count) -> std::uint8_t* {
-    if (y >= height || count > width - x) Fail(DecodeFailure::Malformed, "RLE run past the row's end");
-    const std::size_t need = (y + 1) * width;
-    if (indices.size() < need) indices.resize(need);
-    return indices.data() + y * width + x;
+  // Writes count pixels from x on, pixel i being index(i), as far as the row goes.
+  auto put = [&](std::size_t count, auto index) {
+    if (x < width) {
+      const std::size_t need = (y + 1) * width;
+      if (indices.size() < need) indices.resize(need);
+      std::uint8_t* out = indices.data() + y * width + x;
+      const std::size_t inside = std::min(count, width - x);
+      for (std::size_t i = 0; i < inside; ++i) out[i] = index(i);
+    }
+    x += count;
   };
-  for (;;) {
+  // A code takes two bytes: fewer left is the end of the data.
+  while (y < height && r.Remaining() >= 2) {
     const std::uint8_t count = r.U8();
     const std::uint8_t code = r.U8();
     if (count != 0) {
       // A run: count pixels of one index, or of two alternating RLE4 indices.
-      std::uint8_t* out = span(count);
-      if (four) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = (i & 1) ? code & 0x0F : code >> 4;
-      } else {
-        std::fill(out, out + count, code);
-      }
-      x += count;
+      if (four)
+        put(count, [code](std::size_t i) -> std::uint8_t { return (i & 1) ? code & 0x0F : code >> 4; });
+      else
+        put(count, [code](std::size_t) { return code; });
     } else if (code == 0) {  // end of line
       x = 0;
-      if (++y > height) Fail(DecodeFailure::Malformed, "RLE end of line past the last row");
+      ++y;
     } else if (code == 1) {  // end of bitmap
       break;
     } else if (code == 2) {  // delta: move right and up
-      const std::uint8_t dx = r.U8();
-      const std::uint8_t dy = r.U8();
-      if (dx > width - x || dy > height - y) Fail(DecodeFailure::Malformed, "RLE delta leaves the picture");
-      x += dx;
-      y += dy;
+      x += r.U8();
+      y += r.U8();
     } else {  // literal: code indices, padded to a 16-bit boundary
-      std::uint8_t* out = span(code);
       const std::size_t bytes = four ? (code + 1u) / 2 : code;
-      ByteReader literal = r.Sub(bytes);
-      if (four) {
-        for (std::size_t i = 0; i < code; i += 2) {
-          const std::uint8_t pair = literal.U8();
-          out[i] = pair >> 4;
-          if (i + 1 < code) out[i + 1] = pair & 0x0F;
-        }
-      } else {
-        for (std::size_t i = 0; i < code; ++i) out[i] = literal.U8();
-      }
-      if (bytes & 1) r.Skip(1);
-      x += code;
+      const std::span<const std::uint8_t> literal = r.Bytes(bytes);
+      if (four)
+        put(code, [literal](std::size_t i) -> std::uint8_t {
+          return (i & 1) ? literal[i / 2] & 0x0F : literal[i / 2] >> 4;
+        });
+      else
+        put(code, [literal](std::size_t i) { return literal[i]; });
+      if ((bytes & 1) != 0 && !r.AtEnd()) r.Skip(1);
     }
   }
   indices.resize(width * height);

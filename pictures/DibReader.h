@@ -15,12 +15,14 @@
 
 namespace rt {
 
-// The widest and tallest picture read. No screen or page comes near it, so a
-// longer side is a damaged field, and a row stays under 256 KiB decoded.
-inline constexpr std::int32_t kDibMaxSide = 65535;
 // The drawing surface the platform would create holds 4 bytes a pixel; beyond
-// 1 GiB it cannot be created, so the picture is too large to hold.
+// 1 GiB it cannot be created, so the picture is too large to hold. Either
+// side may be as long as this allows: a strip of 70,000 x 1 is a picture.
 inline constexpr std::uint64_t kDibMaxDecodedBytes = std::uint64_t{1} << 30;
+// The bytes of one stored row, padded: the most one row holds in memory at
+// once, whatever the height (an icon's rows are decoded whole). 64 MiB is a
+// 32-bit row of 16 Mi pixels, past any strip a program writes.
+inline constexpr std::uint64_t kDibMaxRowBytes = std::uint64_t{64} << 20;
 // Palette entries a header may declare: a pixel indexes at most 2^16 colours,
 // so a longer palette is a damaged count, not a picture.
 inline constexpr std::uint32_t kDibMaxPaletteEntries = 65536;
@@ -91,12 +93,21 @@ void DecodeDibRow(const DibFormat& format, std::span<const std::uint8_t> row, st
 // Decodes RLE8 or RLE4 data into palette indices, Width * Height of them,
 // row-major in stored order (the bottom row first). Pixels the stream skips
 // (by a delta, an early end of line or an early end of bitmap) keep index 0,
-// as in the zeroed surface the platform decodes into. A run or delta that
-// leaves the picture is a damaged file. Throws DecodeError.
+// as in the zeroed surface the platform decodes into.
+//
+// Common writers encode each row's padding too, so their runs cover the
+// width rounded up to 4 pixels. The other readers agree on reading such
+// streams, and this reader follows them: whatever a run, a literal or a delta
+// puts past the end of its row is dropped, up to the row's end of line; the
+// picture ends at the end-of-bitmap code, once the last row is done, when a
+// delta moves past the last row, or when the data ends between two codes
+// (writers leave the end-of-bitmap code out). Data that ends inside a code is
+// a file cut short. Throws DecodeError.
 std::vector<std::uint8_t> DecodeDibRle(const DibFormat& format, std::span<const std::uint8_t> data);
 
-// The most compressed bytes a well-formed RLE stream for this format can
-// take: a delta per pixel, an end of line per row and the end of bitmap.
+// The most compressed bytes an RLE stream for this format is read for: a
+// delta for each pixel of the rows padded to 4 pixels, an end of line per row
+// and the end of bitmap. Bytes past it are not read.
 std::size_t DibRleInputBound(const DibFormat& format);
 
 }  // namespace rt

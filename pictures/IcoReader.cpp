@@ -20,10 +20,11 @@ constexpr std::uint16_t kIconType = 1;
 // Images one directory lists: editors write a handful of sizes, so a longer
 // list is a damaged count.
 constexpr std::uint16_t kMaxEntries = 256;
-// The largest icon side read: the format's own sizes end at 256, and no
-// platform draws an icon beyond 1024 x 1024.
-constexpr std::uint32_t kMaxIconSide = 1024;
-// The bytes of one entry read: a 1024 x 1024 32-bit DIB with its mask takes
+// The most pixels of one icon image read: the format's own sizes end at 256 x
+// 256, and no platform draws an icon beyond 1024 x 1024 (4 MiB decoded). Its
+// sides are free within that: a strip of 2048 x 16 is read.
+constexpr std::uint64_t kMaxIconPixels = std::uint64_t{1} << 20;
+// The bytes of one entry read: a 32-bit DIB of 1 Mi pixels with its mask takes
 // just over 4 MiB, and a PNG of that size at worst barely more.
 constexpr std::uint32_t kMaxEntryBytes = std::uint32_t{8} << 20;
 // The size the platform draws an icon at.
@@ -55,8 +56,8 @@ std::unique_ptr<TIcon> ReadDibEntry(std::span<const std::uint8_t> data) {
   const std::int32_t width = format.Width;
   const std::int32_t height = format.Height / 2;
   if (height == 0) Fail(DecodeFailure::Malformed, "icon image without rows");
-  if (static_cast<std::uint32_t>(width) > kMaxIconSide || static_cast<std::uint32_t>(height) > kMaxIconSide)
-    Fail(DecodeFailure::TooLarge, "icon side beyond the limit");
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxIconPixels)
+    Fail(DecodeFailure::TooLarge, "icon image beyond the limit");
   format.Height = height;
 
   const auto w = static_cast<std::size_t>(width);
@@ -106,7 +107,7 @@ std::unique_ptr<TIcon> ReadDibEntry(std::span<const std::uint8_t> data) {
 }
 
 std::unique_ptr<TIcon> ReadPngEntry(std::span<const std::uint8_t> data) {
-  PngImage image = DecodePng(data, kMaxIconSide);
+  PngImage image = DecodePng(data, kMaxIconPixels);
   return std::make_unique<TIcon>(image.Width, image.Height, std::move(image.Argb));
 }
 

@@ -90,7 +90,7 @@ std::uint32_t BigEndian32(ByteReader& r) {
 
 }  // namespace
 
-PngImage DecodePng(std::span<const std::uint8_t> data, std::uint32_t maxSide) {
+PngImage DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) {
   // The size comes from the header chunk, which must come first; it is
   // checked here so that the limit is known to hold before libpng starts.
   ByteReader header(data);
@@ -102,14 +102,14 @@ PngImage DecodePng(std::span<const std::uint8_t> data, std::uint32_t maxSide) {
   const std::uint32_t width = BigEndian32(header);
   const std::uint32_t height = BigEndian32(header);
   if (width == 0 || height == 0) throw DecodeError(DecodeFailure::Malformed, "empty PNG");
-  if (width > maxSide || height > maxSide) throw DecodeError(DecodeFailure::TooLarge, "PNG side beyond the limit");
+  if (std::uint64_t{width} * height > maxPixels) throw DecodeError(DecodeFailure::TooLarge, "PNG beyond the limit");
 
   PngReadStruct reader;
   png_structp png = reader.Png();
   png_infop info = reader.Info();
   PngInput input{ByteReader(data)};
   png_set_read_fn(png, &input, ReadData);
-  png_set_user_limits(png, maxSide, maxSide);
+  png_set_user_limits(png, width, height);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxKeptChunks);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);

@@ -13,10 +13,10 @@ struct PngImage {
   std::vector<std::uint32_t> Argb;
 };
 
-// Decodes every colour type and depth to 8-bit RGBA. A side longer than
-// maxSide is DecodeFailure::TooLarge, checked before any pixel memory is
+// Decodes every colour type and depth to 8-bit RGBA. More pixels than
+// maxPixels is DecodeFailure::TooLarge, checked before any pixel memory is
 // taken; data that ends early is Truncated; anything else libpng rejects is
 // Malformed. Throws DecodeError.
-PngImage DecodePng(std::span<const std::uint8_t> data, std::uint32_t maxSide);
+PngImage DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels);
 
 }  // namespace rt

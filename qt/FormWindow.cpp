@@ -10,11 +10,12 @@
 #include <QScreen>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 
 #include "qt/PaneView.h"
 #include "qt/QtText.h"
 #include "runtime/components/Application.h"
+#include "runtime/components/Picture.h"
+#include "runtime/text/AsciiCase.h"
 #include "runtime/text/NumberText.h"
 
 namespace qtface {
@@ -45,19 +46,10 @@ double PrimaryScreenDpi() {
   return screen != nullptr ? screen->logicalDotsPerInch() : kFallbackDpi;
 }
 
-std::string LowerExtension(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string ext(path.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 }  // namespace
 
 TDroppedFile ClassifyDroppedFile(std::string_view path) {
-  const std::string ext = LowerExtension(path);
+  const std::string ext = rt::AsciiLower(rt::ExtensionOf(path));
   if (ext == "txt") return TDroppedFile::DataFile;
   if (ext == "bmp" || ext == "ico" || ext == "emf" || ext == "wmf") return TDroppedFile::Picture;
   return TDroppedFile::None;

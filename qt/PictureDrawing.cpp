@@ -46,7 +46,7 @@ QImage Sampled(QSize size, std::int32_t width, std::int32_t height, QImage::Form
 }  // namespace
 
 QImage BitmapCorner(const rt::TBitmap& bitmap, QSize size) {
-  size = Clipped(size, bitmap.Width(), bitmap.Height());
+  size = Clipped(size, bitmap.KeptWidth(), bitmap.KeptHeight());
   if (size.isEmpty()) return {};
   QImage image(size, QImage::Format_RGB32);
   if (image.isNull()) return image;
@@ -113,11 +113,14 @@ void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRe
                      fitted.width(), fitted.height());
   switch (graphic.Kind()) {
     case rt::TGraphicKind::Bitmap: {
-      const auto& bitmap = static_cast<const rt::TBitmap&>(graphic);
+      // A large bitmap holds only its corner of the picture; its thumbnail
+      // samples the whole. Read without one, it has nothing true to show.
+      const rt::TBitmap* shown = static_cast<const rt::TBitmap&>(graphic).Thumbnail();
+      if (shown == nullptr) break;
       painter.drawImage(target.topLeft(),
-                        Sampled(fitted, bitmap.Width(), bitmap.Height(), QImage::Format_RGB32,
+                        Sampled(fitted, shown->Width(), shown->Height(), QImage::Format_RGB32,
                                 [&](std::int64_t x, std::int64_t y) {
-                                  return RgbOf(bitmap.GetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
+                                  return RgbOf(shown->GetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
                                 }));
       break;
     }

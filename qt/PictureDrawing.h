@@ -13,8 +13,8 @@
 
 namespace qtface {
 
-// The top-left corner of a bitmap, at most `size` device pixels, one picture
-// pixel to one image pixel.
+// The top-left corner of a bitmap, at most `size` device pixels and no more
+// than the bitmap keeps, one picture pixel to one image pixel.
 QImage BitmapCorner(const rt::TBitmap& bitmap, QSize size);
 // The same corner of an icon, with its alpha (not premultiplied).
 QImage IconCorner(const rt::TIcon& icon, QSize size);
@@ -27,7 +27,8 @@ void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box
 // The largest size of the picture's proportions within `area` that is not
 // larger than the picture itself; at least 1 x 1 for a non-empty picture.
 QSize FittedSize(QSize picture, QSize area);
-// Draws the whole picture shrunk to FittedSize and centred in `area`.
+// Draws the whole picture shrunk to FittedSize and centred in `area`; a
+// bitmap through its thumbnail (nothing for a large bitmap read without one).
 void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRect& area);
 
 }  // namespace qtface

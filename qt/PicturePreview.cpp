@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <new>
 
+#include "pictures/BmpReader.h"
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/text/Exception.h"
@@ -14,8 +15,10 @@
 
 namespace qtface {
 
-// The preview's picture area, in logical pixels.
+// The preview's picture area, in logical pixels. A large bitmap is shown
+// through the thumbnail its reader keeps, which is at least this large.
 inline constexpr int kPreviewSide = 160;
+static_assert(kPreviewSide <= rt::kBmpThumbnailSide);
 
 class TPreviewArea final : public QFrame {
  public:
@@ -63,7 +66,7 @@ void TPicturePreview::ShowFile(const QString& path) {
   QString caption;
   if (!path.isEmpty() && !QFileInfo(path).isDir()) {
     try {
-      graphic_ = rt::LoadGraphicFromFile(PathFromQString(path));
+      graphic_ = rt::LoadGraphicFromFile(PathFromQString(path), rt::TLoadFor::Preview);
       caption = QStringLiteral("%1 \u00D7 %2").arg(graphic_->Width()).arg(graphic_->Height());
     } catch (const rt::Exception& e) {
       caption = ToQString(e.Message);

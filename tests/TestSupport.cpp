@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -59,6 +60,12 @@ std::string Hex(std::string_view hex) {
 CodePageScope::CodePageScope(const std::string& name) : previous_(rt::CodePage()), ok_(rt::UseCodePage(name)) {}
 
 CodePageScope::~CodePageScope() { rt::UseCodePage(previous_); }
+
+CtypeLocaleScope::CtypeLocaleScope(const char* name) : previous_(std::setlocale(LC_CTYPE, nullptr)) {
+  ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+}
+
+CtypeLocaleScope::~CtypeLocaleScope() { std::setlocale(LC_CTYPE, previous_.c_str()); }
 
 std::string TestData(std::string_view relative) { return std::string(FACEID_TESTDATA) + "/" + std::string(relative); }
 

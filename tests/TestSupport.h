@@ -42,6 +42,24 @@ class CodePageScope {
   bool ok_;
 };
 
+// Sets the C library's character classes (LC_CTYPE) to a locale for the
+// test's lifetime and restores the previous ones.
+class CtypeLocaleScope {
+ public:
+  explicit CtypeLocaleScope(const char* name);
+  ~CtypeLocaleScope();
+  CtypeLocaleScope(const CtypeLocaleScope&) = delete;
+  CtypeLocaleScope& operator=(const CtypeLocaleScope&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string previous_;
+  bool ok_;
+};
+// The locale whose lower case of "I" is the dotless i: the C library's
+// tolower leaves "I" alone there.
+inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
+
 std::string TestData(std::string_view relative);
 
 // The message of the rt::Exception the action throws, or "(no exception)".

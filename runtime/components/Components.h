@@ -16,6 +16,11 @@
 namespace rt {
 
 inline constexpr int DESIGN_PPI = 120;
+// The largest scale a face draws the window at, in device pixels a design
+// pixel: 960 device pixels an inch, twice the densest setting desktops offer
+// (500 % of 96 dpi). What a bitmap keeps of a large picture covers the picture
+// box at this scale; drawn larger still, the box shows no more than that.
+inline constexpr int MAX_DRAW_SCALE = 8;
 
 enum class TControlKind { Button, GroupBox, Memo, Image, RadioGroup };
 

@@ -10,7 +10,8 @@ namespace rt {
 std::string ErrorBoxText(std::string_view message);
 
 // The application's title: the program file's name without folder and
-// extension, every character after the first in lower case.
+// extension, every character after the first in lower case (the ASCII letters,
+// in any locale; other bytes stay as they are).
 std::string ApplicationTitle(std::string_view programFile);
 
 }  // namespace rt

@@ -1,37 +1,27 @@
 #include "runtime/components/Picture.h"
 
-#include <cctype>
-
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
 #include "pictures/DecodeError.h"
-#include "runtime/text/Exception.h"
-#include "runtime/text/File.h"
 #include "pictures/IcoReader.h"
 #include "pictures/MetafileReader.h"
+#include "runtime/text/AsciiCase.h"
+#include "runtime/text/Exception.h"
+#include "runtime/text/File.h"
 #include "runtime/text/Texts.h"
 
 namespace rt {
-namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+std::string ExtensionOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return std::string(path.substr(dot + 1));
 }
 
-// The extension as written, without its dot; empty when the file name has none.
-std::string ExtensionOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return path.substr(dot + 1);
-}
-
-}  // namespace
-
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use) {
   const std::string written = ExtensionOf(path);
-  const std::string ext = Lower(written);
+  const std::string ext = AsciiLower(written);
   TextId damaged;
   if (ext == "bmp")
     damaged = TextId::InvalidBitmap;
@@ -42,9 +32,12 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path) {
   else
     throw Exception(FormatMessage(Text(TextId::UnknownExtension).c_str(), written));
 
-  TFile file = TFile::Open(path);
+  // Every reader reads at load all it will ever show: the file closes on the
+  // way out, and nothing done to it later changes the picture.
+  const TFile file = TFile::Open(path);
   try {
-    if (ext == "bmp") return ReadBmpFile(std::move(file));  // the bitmap keeps the file for its rows
+    if (ext == "bmp")
+      return ReadBmpFile(file, use == TLoadFor::Preview ? TBmpThumbnail::Keep : TBmpThumbnail::Skip);
     if (ext == "ico") return ReadIcoFile(file);
     return ReadMetafileFile(file, ext == "emf" ? MetafileFormat::Enhanced : MetafileFormat::Windows);
   } catch (const DecodeError& e) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pictures/Graphic.h"
 
@@ -10,11 +11,21 @@ namespace rt {
 
 class TBitmap;
 
+// A file name's extension as written, without its dot; empty when the name
+// has none.
+std::string ExtensionOf(std::string_view path);
+
+// Who a picture is loaded for: the window shows and analyses a bitmap's
+// top-left corner only; the open-picture dialog's preview shows the whole
+// picture shrunk, which of a large bitmap takes a thumbnail.
+enum class TLoadFor { Window, Preview };
+
 // Reads the file named by path as the format its extension names (bmp, ico,
-// emf, wmf, in any case). Throws Exception with the system's message:
+// emf, wmf, in any case), all of it that the picture will show, and closes
+// it again. Throws Exception with the system's message:
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path);
+std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use = TLoadFor::Window);
 
 class TPicture {
  public:

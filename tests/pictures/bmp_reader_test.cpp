@@ -1,10 +1,10 @@
 // The BMP reader on small files built here, each breaking one thing, and the
-// bitmap's pixel reads: rows read lazily from the file, positions outside.
+// bitmap's pixel reads: the kept corner and thumbnail of large pictures,
+// nothing read after the load, positions outside.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,10 +12,11 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
+#include "pictures/ByteSource.h"
 #include "pictures/DecodeError.h"
+#include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/File.h"
-#include "runtime/components/Picture.h"
 #include "tests/BmpBuilder.h"
 #include "tests/TestSupport.h"
 
@@ -69,17 +70,39 @@ std::string Bytes(std::initializer_list<int> values) {
   return out;
 }
 
+// Bytes in memory as a source that refuses to be read once it is closed:
+// nothing may read the file after the load.
+class TClosableSource final : public rt::TByteSource {
+ public:
+  explicit TClosableSource(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (closed_) {
+      ADD_FAILURE() << "read " << out.size() << " bytes at " << offset << " after the load";
+      return 0;
+    }
+    ++reads_;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
+    return rt::TMemorySource(bytes).ReadAt(offset, out);
+  }
+  void Close() { closed_ = true; }
+  int Reads() const { return reads_; }
+
+ private:
+  const std::string& bytes_;
+  bool closed_ = false;
+  mutable int reads_ = 0;
+};
+
 class BmpFiles : public ::testing::Test {
  protected:
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ / name;
-    WriteFile(path, bytes);
-    return path;
-  }
+  // Reads the bytes as a BMP file and closes the source.
   std::unique_ptr<rt::TBitmap> Load(const std::string& bytes) {
-    return rt::ReadBmpFile(rt::TFile::Open(Write("picture.bmp", bytes)));
+    TClosableSource source(bytes);
+    auto bitmap = rt::ReadBmpFile(source);
+    source.Close();
+    return bitmap;
   }
-  ScratchDir dir_;
 };
 
 // --- Broken files: each fixture breaks one thing. -------------------------
@@ -145,10 +168,22 @@ const Broken kBroken[] = {
        return s.Bytes();
      },
      DecodeFailure::Malformed},
-    {"width_beyond_limit",
+    {"decoded_size_beyond_limit",
      [] {
+       // 70000 x 4000 pixels take just over 1 GiB at 4 bytes a pixel.
        BmpFields s = Rgb24(4, 4);
        s.Width = 70000;
+       s.Height = 4000;
+       return s.Bytes();
+     },
+     DecodeFailure::TooLarge},
+    {"row_size_beyond_limit",
+     [] {
+       // One 32-bit row of 17 Mi pixels is 68 MiB.
+       BmpFields s = Rgb24(4, 4);
+       s.BitCount = 32;
+       s.Width = 17 << 20;
+       s.Height = 1;
        return s.Bytes();
      },
      DecodeFailure::TooLarge},
@@ -299,16 +334,8 @@ const Broken kBroken[] = {
        return s.Bytes();
      },
      DecodeFailure::Malformed},
-    {"rle_run_past_row_end", [] { return Rle8(Bytes({5, 1, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_literal_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 3, 1, 2, 3, 0, 0, 1})).Bytes(); },
-     DecodeFailure::Malformed},
-    {"rle_delta_past_row_end", [] { return Rle8(Bytes({2, 1, 0, 2, 3, 0, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_delta_past_last_row", [] { return Rle8(Bytes({0, 2, 0, 3, 0, 1})).Bytes(); }, DecodeFailure::Malformed},
-    {"rle_run_below_last_row", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0, 1, 3, 0, 1})).Bytes(); },
-     DecodeFailure::Malformed},
-    {"rle_without_end_of_bitmap", [] { return Rle8(Bytes({4, 1, 0, 0, 4, 2, 0, 0})).Bytes(); },
-     DecodeFailure::Truncated},
     {"rle_literal_cut_short", [] { return Rle8(Bytes({0, 4, 1, 2})).Bytes(); }, DecodeFailure::Truncated},
+    {"rle_delta_cut_short", [] { return Rle8(Bytes({4, 1, 0, 2, 1})).Bytes(); }, DecodeFailure::Truncated},
     {"rle_offset_past_end",
      [] {
        std::string b = Rle8(Bytes({4, 1, 0, 1})).Bytes();
@@ -530,75 +557,270 @@ TEST_F(BmpFiles, Rle4OddLiteralAndAlternatingRun) {
   });
 }
 
-// --- Lazily read rows. ----------------------------------------------------
+// --- Run-length rows that carry their padding, and the other oddities. ----
 
-// The cache holds 64 rows and 4 MiB of decoded pixels. 600 x 1200 has far
-// more rows than it holds; whole rows of 20000 x 80 decode to 6.4 MB, more
-// than its bytes. Reading the corners in turn and then every row evicts and
-// reloads rows; every pixel must still be the right one.
-TEST_F(BmpFiles, LargerThanTheCacheReadsTheRightPixelsEverywhere) {
-  struct Size {
-    std::int32_t Width, Height;
-  };
-  for (const Size size : {Size{600, 1200}, Size{20000, 80}}) {
-    for (bool topDown : {false, true}) {
-      const std::int32_t w = size.Width, h = size.Height;
-      SCOPED_TRACE(std::to_string(w) + (topDown ? " top-down" : " bottom-up"));
-      BmpFields s = Rgb24(w, h);
-      if (topDown) {
-        s.Height = -h;
-        s.Pixels = Rows24(w, h, Pattern, true);
-      }
-      const auto bitmap = Load(s.Bytes());
-      const std::int32_t xs[] = {0, w - 1, 0, w - 1, w / 2, 0, 63, 64};
-      const std::int32_t ys[] = {0, h - 1, h - 1, 0, h / 2, 0, 64, 63};
-      std::vector<TColor> row(static_cast<std::size_t>(w));
-      for (int round = 0; round < 2; ++round) {
-        for (std::size_t i = 0; i < std::size(xs); ++i)
-          ASSERT_EQ(bitmap->GetPixel(xs[i], ys[i]), Pattern(xs[i], ys[i])) << xs[i] << "," << ys[i];
-        // Every row, bottom to top, whole and then in pieces across chunks.
-        for (std::int32_t y = h - 1; y >= 0; --y) {
-          bitmap->ReadRow(y, 0, row);
-          for (std::int32_t x = 0; x < w; x += 37) ASSERT_EQ(row[static_cast<std::size_t>(x)], Pattern(x, y)) << x << "," << y;
-          ASSERT_EQ(row[static_cast<std::size_t>(w - 1)], Pattern(w - 1, y));
-        }
-        for (std::int32_t y = 0; y < h; y += 7) {
-          std::vector<TColor> piece(100);
-          bitmap->ReadRow(y, 30, piece);
-          for (std::int32_t i = 0; i < 100; ++i) ASSERT_EQ(piece[static_cast<std::size_t>(i)], Pattern(30 + i, y));
-        }
+// An RLE picture whose palette maps index i to grey i * 16, as palette
+// indices from the top row down.
+struct RleCase {
+  const char* Name;
+  int Bits;  // 8: RLE8, 4: RLE4
+  std::int32_t Width, Height;
+  std::string Data;
+  std::vector<std::vector<int>> Rows;
+};
+void PrintTo(const RleCase& c, std::ostream* os) { *os << c.Name; }
+
+const RleCase kRleCases[] = {
+    // What the common converters write for a width of 37: each row's runs
+    // cover 40 pixels, and the 3 past the end are dropped.
+    {"rle8_runs_cover_the_padded_width", 8, 37, 2,
+     Bytes({20, 1, 20, 2, 0, 0, 30, 3, 10, 4, 0, 0, 0, 1}),
+     {[] {
+        std::vector<int> top(37, 3);
+        std::fill(top.begin() + 30, top.end(), 4);
+        return top;
+      }(),
+      [] {
+        std::vector<int> bottom(37, 1);
+        std::fill(bottom.begin() + 20, bottom.end(), 2);
+        return bottom;
+      }()}},
+    {"rle8_literal_covers_the_padded_width", 8, 5, 1, Bytes({0, 8, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1}),
+     {{1, 2, 3, 4, 5}}},
+    // The same in RLE4 at a width of 5, padded to 8.
+    {"rle4_runs_cover_the_padded_width", 4, 5, 2, Bytes({8, 0x12, 0, 0, 6, 0x34, 2, 0x56, 0, 0, 0, 1}),
+     {{3, 4, 3, 4, 3}, {1, 2, 1, 2, 1}}},
+    {"rle4_literal_covers_the_padded_width", 4, 5, 1, Bytes({0, 8, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}),
+     {{1, 2, 3, 4, 5}}},
+    // A run that starts past the end is dropped whole; the next row is read.
+    {"rle8_run_wholly_past_the_row_end", 8, 4, 2, Bytes({4, 1, 3, 9, 0, 0, 4, 2, 0, 0, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    // A delta past the row's end: the rest of the row's codes are dropped.
+    {"rle8_delta_past_the_row_end", 8, 4, 2, Bytes({2, 1, 0, 2, 5, 0, 2, 9, 0, 0, 4, 2, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 0, 0}}},
+    // A delta past the last row ends the picture; what it skipped keeps index 0.
+    {"rle8_delta_past_the_last_row", 8, 4, 2, Bytes({1, 5, 0, 2, 0, 3, 4, 9, 0, 1}), {{0, 0, 0, 0}, {5, 0, 0, 0}}},
+    // Past the last row's end of line nothing more belongs to the picture.
+    {"rle8_run_past_the_last_row", 8, 4, 2, Bytes({4, 1, 0, 0, 4, 2, 0, 0, 4, 3, 0, 0, 0, 1}),
+     {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    // Writers that leave the end-of-bitmap code out.
+    {"rle8_without_end_of_bitmap", 8, 4, 2, Bytes({4, 1, 0, 0, 4, 2, 0, 0}), {{2, 2, 2, 2}, {1, 1, 1, 1}}},
+    {"rle8_data_ends_before_the_last_row", 8, 4, 2, Bytes({4, 1, 0, 0, 2, 2}), {{2, 2, 0, 0}, {1, 1, 1, 1}}},
+    {"rle4_data_ends_after_a_literal_without_its_padding", 4, 6, 1, Bytes({0, 5, 0x12, 0x34, 0x50}),
+     {{1, 2, 3, 4, 5, 0}}},
+};
+
+class RleOddity : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleOddity, ReadsAsTheOtherReadersReadIt) {
+  const RleCase& c = GetParam();
+  BmpFields s = Rle8(c.Data, c.Width, c.Height);
+  if (c.Bits == 4) {
+    s.BitCount = 4;
+    s.Compression = 2;
+  }
+  ScratchDir dir;
+  WriteFile(dir / "rle.bmp", s.Bytes());
+  const auto graphic = rt::LoadGraphicFromFile(dir / "rle.bmp");
+  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Bitmap);
+  ExpectPixels(static_cast<const rt::TBitmap&>(*graphic), c.Width, c.Height, [&](std::int32_t x, std::int32_t y) {
+    const auto i = static_cast<std::uint32_t>(c.Rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+    return Colour(i * 16, i * 16, i * 16);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RleOddity, ::testing::ValuesIn(kRleCases),
+                         [](const ::testing::TestParamInfo<RleCase>& info) { return std::string(info.param.Name); });
+
+// --- Large pictures: the kept corner and the thumbnail. -------------------
+
+// An uncompressed picture of any depth whose colours are Pattern's, as far
+// as the depth can tell them apart.
+struct Depth {
+  const char* Name;
+  int Bits;
+  std::uint32_t Compression;
+  std::vector<std::uint32_t> Masks;
+};
+void PrintTo(const Depth& d, std::ostream* os) { *os << d.Name; }
+
+const Depth kDepths[] = {
+    {"pal1", 1, 0, {}}, {"pal4", 4, 0, {}}, {"pal8", 8, 0, {}}, {"rgb16", 16, 0, {}},
+    {"rgb16_565", 16, 3, {0xF800, 0x07E0, 0x001F}}, {"rgb24", 24, 0, {}}, {"rgb32", 32, 0, {}},
+    {"rgb32_bitfields", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}},
+};
+
+// The picture of that depth and its colours: indexed depths take their index
+// from the position, 16 bits keep the top bits of Pattern's channels.
+struct DepthPicture {
+  std::string Bytes;
+  std::function<TColor(std::int32_t, std::int32_t)> Colour;
+};
+
+DepthPicture MakePicture(const Depth& d, std::int32_t width, std::int32_t height, bool topDown) {
+  BmpFields s;
+  s.Width = width;
+  s.Height = topDown ? -height : height;
+  s.BitCount = static_cast<std::uint16_t>(d.Bits);
+  s.Compression = d.Compression;
+  s.Masks = d.Masks;
+  DepthPicture p;
+  if (d.Bits <= 8) {
+    const unsigned colours = 1u << d.Bits;
+    for (unsigned i = 0; i < colours; ++i) s.Palette.push_back(0x00010307u * i);
+    auto index = [colours](std::int32_t x, std::int32_t y) { return static_cast<unsigned>(x * 7 + y * 3) % colours; };
+    std::string rows = IndexedRows(width, height, d.Bits, index);
+    if (topDown) {
+      const std::size_t stride = rows.size() / static_cast<std::size_t>(height);
+      std::string flipped;
+      for (std::int32_t i = height - 1; i >= 0; --i) flipped += rows.substr(static_cast<std::size_t>(i) * stride, stride);
+      rows = flipped;
+    }
+    s.Pixels = rows;
+    p.Colour = [index](std::int32_t x, std::int32_t y) {
+      const std::uint32_t c = 0x00010307u * index(x, y);  // 0x00RRGGBB
+      return Colour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    };
+  } else if (d.Bits == 16) {
+    const bool six = d.Compression == 3;
+    auto value = [six](std::int32_t x, std::int32_t y) {
+      const TColor c = Pattern(x, y);
+      const std::uint32_t r = (c & 0xFF) >> 3, g = ((c >> 8) & 0xFF) >> (six ? 2 : 3), b = ((c >> 16) & 0xFF) >> 3;
+      return six ? (r << 11) | (g << 5) | b : (r << 10) | (g << 5) | b;
+    };
+    const std::size_t stride = (static_cast<std::size_t>(width) * 2 + 3) / 4 * 4;
+    for (std::int32_t i = 0; i < height; ++i) {
+      const std::int32_t y = topDown ? i : height - 1 - i;
+      std::string row;
+      for (std::int32_t x = 0; x < width; ++x) testing_support::Put16(row, value(x, y));
+      row.resize(stride, '\0');
+      s.Pixels += row;
+    }
+    p.Colour = [six](std::int32_t x, std::int32_t y) {
+      const TColor c = Pattern(x, y);
+      auto widen = [](std::uint32_t v, unsigned bits) { return (v * 510 + (1u << bits) - 1) / (2 * ((1u << bits) - 1)); };
+      return Colour(widen((c & 0xFF) >> 3, 5), widen(((c >> 8) & 0xFF) >> (six ? 2 : 3), six ? 6 : 5),
+                    widen(((c >> 16) & 0xFF) >> 3, 5));
+    };
+  } else if (d.Bits == 24) {
+    s.Pixels = Rows24(width, height, Pattern, topDown);
+    p.Colour = Pattern;
+  } else {
+    // 32 bits: the default layout is 0x00RRGGBB, the masks above 0x00BBGGRR.
+    const bool bgr = d.Compression == 3;
+    for (std::int32_t i = 0; i < height; ++i) {
+      const std::int32_t y = topDown ? i : height - 1 - i;
+      for (std::int32_t x = 0; x < width; ++x) {
+        const TColor c = Pattern(x, y);
+        const std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        testing_support::Put32(s.Pixels, (bgr ? c : rgb) | 0x80000000u);
       }
     }
+    p.Colour = Pattern;
   }
+  p.Bytes = s.Bytes();
+  return p;
 }
 
-TEST_F(BmpFiles, RowsTheFileNoLongerHoldsFailTheRead) {
-  const std::string path = Write("shrinks.bmp", Rgb24(600, 1200).Bytes());
-  const auto graphic = rt::LoadGraphicFromFile(path);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
-  // Cut the file to its headers after the load: no row has been read yet.
-  std::filesystem::resize_file(path, 100);
-  try {
-    bitmap.GetPixel(0, 0);
-    ADD_FAILURE() << "read a row that is gone";
-  } catch (const rt::Exception& e) {
-    EXPECT_EQ(e.Message, "Bitmap image is not valid");
+struct Large {
+  std::int32_t Width, Height;
+};
+
+class LargePicture : public ::testing::TestWithParam<std::tuple<Depth, Large, bool>> {};
+
+// Whatever the depth, the size and the order of the rows: the corner is the
+// picture's, positions past it read the invalid colour, the thumbnail
+// samples the whole picture, and nothing is read once the load returned.
+TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
+  const auto& [depth, size, topDown] = GetParam();
+  const std::int32_t w = size.Width, h = size.Height;
+  const DepthPicture picture = MakePicture(depth, w, h, topDown);
+  TClosableSource source(picture.Bytes);
+  const auto bitmap = rt::ReadBmpFile(source, rt::TBmpThumbnail::Keep);
+  source.Close();
+  ASSERT_EQ(bitmap->Width(), w);
+  ASSERT_EQ(bitmap->Height(), h);
+  const std::int32_t keptWidth = std::min(w, rt::kBmpKeptColumns), keptHeight = std::min(h, rt::kBmpKeptRows);
+  ASSERT_EQ(bitmap->KeptWidth(), keptWidth);
+  ASSERT_EQ(bitmap->KeptHeight(), keptHeight);
+  // A few reads of the file for a picture of any size: one a row or fewer.
+  EXPECT_LE(source.Reads(), 4 + keptHeight + rt::kBmpThumbnailSide * 5);
+
+  std::vector<TColor> row(static_cast<std::size_t>(keptWidth));
+  for (std::int32_t y = 0; y < keptHeight; ++y) {
+    bitmap->ReadRow(y, 0, row);
+    for (std::int32_t x = 0; x < keptWidth; ++x)
+      ASSERT_EQ(row[static_cast<std::size_t>(x)], picture.Colour(x, y)) << x << "," << y;
   }
-  std::vector<TColor> row(10);
-  EXPECT_THROW(bitmap.ReadRow(1199, 0, row), rt::Exception);
-  // A position outside the bitmap needs no row.
-  EXPECT_EQ(bitmap.GetPixel(600, 0), CLR_INVALID);
+  for (std::int32_t y = 0; y < keptHeight; y += 7)
+    for (std::int32_t x = y % 5; x < keptWidth; x += 13) ASSERT_EQ(bitmap->GetPixel(x, y), picture.Colour(x, y)) << x << "," << y;
+  // Unaligned pieces of rows, as the picture box's clip may ask.
+  std::vector<TColor> piece(21);
+  bitmap->ReadRow(keptHeight - 1, 3, piece);
+  for (std::int32_t i = 0; i < 21; ++i)
+    EXPECT_EQ(piece[static_cast<std::size_t>(i)], 3 + i < keptWidth ? picture.Colour(3 + i, keptHeight - 1) : CLR_INVALID);
+  // Inside the picture but past the kept corner.
+  EXPECT_EQ(bitmap->GetPixel(w - 1, h - 1), keptWidth == w && keptHeight == h ? picture.Colour(w - 1, h - 1) : CLR_INVALID);
+  if (keptWidth < w) {
+    EXPECT_EQ(bitmap->GetPixel(keptWidth, 0), CLR_INVALID);
+  }
+  if (keptHeight < h) {
+    EXPECT_EQ(bitmap->GetPixel(0, keptHeight), CLR_INVALID);
+  }
+
+  // Read for the window, the same corner without a thumbnail: one read of
+  // the headers and at most one a kept row.
+  TClosableSource windowSource(picture.Bytes);
+  const auto forWindow = rt::ReadBmpFile(windowSource);
+  EXPECT_LE(windowSource.Reads(), 1 + keptHeight);
+  std::vector<TColor> same(static_cast<std::size_t>(keptWidth));
+  for (std::int32_t y = 0; y < keptHeight; y += 11) {
+    bitmap->ReadRow(y, 0, row);
+    forWindow->ReadRow(y, 0, same);
+    ASSERT_EQ(same, row) << y;
+  }
+
+  if (keptWidth == w && keptHeight == h) {
+    EXPECT_EQ(bitmap->Thumbnail(), bitmap.get()) << "a bitmap held whole is its own thumbnail";
+    EXPECT_EQ(forWindow->Thumbnail(), forWindow.get());
+    return;
+  }
+  EXPECT_EQ(forWindow->Thumbnail(), nullptr);
+  ASSERT_NE(bitmap->Thumbnail(), nullptr);
+  const rt::TBitmap& thumbnail = *bitmap->Thumbnail();
+  const std::int32_t tw = thumbnail.Width(), th = thumbnail.Height();
+  // The picture's proportions, its longer side at the thumbnail's.
+  if (w >= h) {
+    EXPECT_EQ(tw, rt::kBmpThumbnailSide);
+    EXPECT_NEAR(th, static_cast<double>(h) * rt::kBmpThumbnailSide / w, 1.0);
+  } else {
+    EXPECT_EQ(th, rt::kBmpThumbnailSide);
+    EXPECT_NEAR(tw, static_cast<double>(w) * rt::kBmpThumbnailSide / h, 1.0);
+  }
+  for (std::int32_t j = 0; j < th; ++j)
+    for (std::int32_t i = 0; i < tw; ++i) {
+      const auto x = static_cast<std::int32_t>(std::int64_t{i} * w / tw);
+      const auto y = static_cast<std::int32_t>(std::int64_t{j} * h / th);
+      ASSERT_EQ(thumbnail.GetPixel(i, j), picture.Colour(x, y)) << i << "," << j;
+    }
 }
 
-TEST_F(BmpFiles, TheLoadedBitmapDoesNotNeedTheCallersHandle) {
-  const std::string path = Write("own.bmp", Rgb24(9, 9).Bytes());
-  std::unique_ptr<rt::TBitmap> bitmap;
-  {
-    const rt::TFile file = rt::TFile::Open(path);
-    bitmap = rt::ReadBmpFile(file);
-  }
-  EXPECT_EQ(bitmap->GetPixel(8, 8), Pattern(8, 8));
+std::string LargePictureName(const ::testing::TestParamInfo<std::tuple<Depth, Large, bool>>& info) {
+  const Depth& depth = std::get<0>(info.param);
+  const Large& size = std::get<1>(info.param);
+  return std::string(depth.Name) + "_" + std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+         (std::get<2>(info.param) ? "_top_down" : "_bottom_up");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, LargePicture,
+    ::testing::Combine(::testing::ValuesIn(kDepths),
+                       // Held whole; taller than the corner; wider; a strip
+                       // wider than any side the reader used to allow.
+                       ::testing::Values(Large{37, 41}, Large{513, 900}, Large{2001, 537}, Large{70000, 1},
+                                         Large{1, 3000}),
+                       ::testing::Bool()),
+    LargePictureName);
 
 // --- Pixel reads outside the bitmap. --------------------------------------
 

@@ -33,6 +33,7 @@ enum class Outcome {
   WithinOne, // loads; pixels within 1 of the reference in each channel
   SizeOnly,  // loads; the references are not pixel references
   OwnTest,   // loads; no reference exists, a test of its own checks the pixels
+  Damaged,   // loads; a damaged file the suite allows to be read, with no reference for its pixels
   Refused,   // "Bitmap image is not valid"
   TooLarge,  // "Out of system resources"
 };
@@ -59,12 +60,12 @@ const Decision kDecisions[] = {
     {"b/badheadersize.bmp", Outcome::Refused, nullptr, "a 66-byte info header is no known variant"},
     {"b/badpalettesize.bmp", Outcome::Refused, nullptr, "a palette of 305 million entries is a damaged count"},
     {"b/badplanes.bmp", Outcome::Refused, nullptr, "the plane count must be 1"},
-    {"b/badrle.bmp", Outcome::Refused, nullptr, "RLE8 runs past the end of their rows"},
-    {"b/badrle4.bmp", Outcome::Refused, nullptr, "RLE4 runs past the end of their rows"},
-    {"b/badrle4bis.bmp", Outcome::Refused, nullptr, "an RLE4 delta moves past the end of the row"},
-    {"b/badrle4ter.bmp", Outcome::Refused, nullptr, "an RLE4 delta moves past the end of the row"},
-    {"b/badrlebis.bmp", Outcome::Refused, nullptr, "an RLE8 delta moves past the end of the row"},
-    {"b/badrleter.bmp", Outcome::Refused, nullptr, "an RLE8 delta moves past the end of the row"},
+    {"b/badrle.bmp", Outcome::Damaged, nullptr, "RLE8 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
+    {"b/badrle4.bmp", Outcome::Damaged, nullptr, "RLE4 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
+    {"b/badrle4bis.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrle4ter.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrlebis.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrleter.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
     {"b/badwidth.bmp", Outcome::Refused, nullptr, "negative width"},
     {"b/pal8badindex.bmp", Outcome::OwnTest, nullptr, "indices past the 101 stored colours read black"},
     {"b/reallybig.bmp", Outcome::TooLarge, nullptr, "3000000 x 2000000 is beyond what the program holds"},
@@ -243,6 +244,7 @@ TEST_P(BmpSuiteFile, LoadsOrIsRefusedAsDecided) {
       return;
     case Outcome::SizeOnly:
     case Outcome::OwnTest:
+    case Outcome::Damaged:
     case Outcome::Pixels:
     case Outcome::WithinOne:
       break;
@@ -261,6 +263,18 @@ TEST_P(BmpSuiteFile, LoadsOrIsRefusedAsDecided) {
     return;
   }
   if (d.What == Outcome::OwnTest) return;
+  if (d.What == Outcome::Damaged) {
+    // Every pixel reads a colour, the same pixel by pixel and row by row.
+    std::vector<rt::TColor> row(static_cast<std::size_t>(bitmap.Width()));
+    for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
+      bitmap.ReadRow(y, 0, row);
+      for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
+        ASSERT_NE(row[static_cast<std::size_t>(x)], rt::CLR_INVALID) << x << "," << y;
+        ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.GetPixel(x, y)) << x << "," << y;
+      }
+    }
+    return;
+  }
   ASSERT_FALSE(references.empty()) << "a loaded file needs a reference";
   std::string results;
   for (const std::string& name : references) {

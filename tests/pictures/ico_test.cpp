@@ -12,7 +12,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <zlib.h>
 
 #include "pictures/DecodeError.h"
 #include "runtime/text/Exception.h"
@@ -292,6 +295,67 @@ TEST(IcoDib, ThirtyTwoBitsWithoutAlphaFallBackToTheMask) {
   EXPECT_EQ(icon->Pixels(), (std::vector<std::uint32_t>{0xFF090807, 0x000C0B0A, 0x00030201, 0xFF060504}));
 }
 
+// A PNG of RGBA pixels, its data deflated by zlib.
+std::string Png(std::int32_t width, std::int32_t height, const std::function<std::uint32_t(int, int)>& argb) {
+  auto bigEndian = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+  };
+  auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+    bigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = type + data;
+    out += typed;
+    bigEndian(out, static_cast<std::uint32_t>(
+                       crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  };
+  std::string header;
+  bigEndian(header, static_cast<std::uint32_t>(width));
+  bigEndian(header, static_cast<std::uint32_t>(height));
+  header += Raw({8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
+  std::string rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = argb(x, y);
+      rows += Raw({static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF),
+                   static_cast<int>(p >> 24)});
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string deflated(size, '\0');
+  compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           static_cast<uLong>(rows.size()));
+  deflated.resize(size);
+  std::string out = Raw({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  chunk(out, "IHDR", header);
+  chunk(out, "IDAT", deflated);
+  chunk(out, "IEND", "");
+  return out;
+}
+
+// The pixel limit bounds an image, not its sides: strips wider than any
+// icon's usual 256 are read, as DIB and as PNG entries.
+TEST(IcoEntries, AStripWiderThanAnyIconSizeIsRead) {
+  auto argb = [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y); };
+  DibFields dib;
+  dib.Width = 3000;
+  dib.Height = 2 * 2;
+  dib.BitCount = 32;
+  std::string colour;
+  for (int y = 1; y >= 0; --y)
+    for (int x = 0; x < 3000; ++x) Put32(colour, argb(x, y));
+  const std::string mask(2 * ((3000 + 31) / 32 * 4), '\0');
+  const std::string png = Png(2500, 3, argb);
+  for (const auto& [bytes, width, height] :
+       {std::tuple{Icon({Image(32, dib.Header() + colour + mask)}), 3000, 2}, std::tuple{Icon({Image(32, png)}), 2500, 3}}) {
+    const auto icon = ReadIcon(bytes);
+    ASSERT_EQ(icon->Width(), width);
+    ASSERT_EQ(icon->Height(), height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; x += 499)
+        EXPECT_EQ(icon->Pixels()[static_cast<std::size_t>(y * width + x)], argb(x, y)) << x << "," << y;
+  }
+}
+
 TEST(IcoDib, ThirtyTwoBitsMayLeaveTheMaskOut) {
   const std::string colour = Raw({1, 2, 3, 0xFF, 4, 5, 6, 0xFF, 7, 8, 9, 0xFF, 10, 11, 12, 0xFF});
   const auto icon = ReadIcon(Icon({Image(32, DibEntry(32, colour, ""))}));
@@ -382,10 +446,12 @@ const Broken kBroken[] = {
     {"dib_entry_mask_missing",
      [] { return Icon({Image(8, DibEntry(8, std::string(8, '\1'), "", {0, 0xFFFFFF}))}); },
      DecodeFailure::Truncated},
-    {"dib_entry_side_beyond_limit",
+    {"dib_entry_beyond_the_pixel_limit",
      [] {
+       // 2000 x 1000 pixels, more than the 1 Mi an icon image may hold.
        std::string dib = DibEntry(32, kOpaque32, Mask(0, 0));
        Patch32(dib, 4, 2000);
+       Patch32(dib, 8, 2 * 1000);
        return Icon({Image(32, dib)});
      },
      DecodeFailure::TooLarge},
@@ -404,13 +470,13 @@ const Broken kBroken[] = {
        return b;
      },
      DecodeFailure::Malformed},
-    {"png_entry_side_beyond_limit",
+    {"png_entry_beyond_the_pixel_limit",
      [] {
        std::string b = RealFile("pil_png_16_32_48_256.ico");
-       // The IHDR width of the 32 x 32 entry (at 780): 2048.
+       // The IHDR width of the 32 x 32 entry (at 780): 65536, so 2 Mi pixels.
        b[780 + 16] = 0;
-       b[780 + 17] = 0;
-       b[780 + 18] = 8;
+       b[780 + 17] = 1;
+       b[780 + 18] = 0;
        b[780 + 19] = 0;
        return b;
      },

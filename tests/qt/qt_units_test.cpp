@@ -13,6 +13,7 @@
 #include "qt/QtText.h"
 #include "qt/Scale.h"
 #include "runtime/text/CodePage.h"
+#include "tests/TestSupport.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {
@@ -114,8 +115,13 @@ TEST(QtDrop, FilesAreTakenByExtensionInAnyCase) {
       {"/d/a.EMF", TDroppedFile::Picture},     {"/d/a.wmf", TDroppedFile::Picture},
       {"/d/a.png", TDroppedFile::None},        {"/d/a", TDroppedFile::None},
       {"/d.bmp/a", TDroppedFile::None},        {"/d/a.bmp.gz", TDroppedFile::None},
-      {"/d/a.", TDroppedFile::None},
+      {"/d/a.", TDroppedFile::None},          {"/d/PHOTO.ICO", TDroppedFile::Picture},
+      {"/d/LIST.TXT", TDroppedFile::DataFile},
   };
+  for (const auto& [path, want] : cases) EXPECT_EQ(qtface::ClassifyDroppedFile(path), want) << path;
+  // Under the Turkish locale too, where the C library's lower case of "I" is not "i".
+  const testing_support::CtypeLocaleScope turkish(testing_support::kTurkishLocale);
+  ASSERT_TRUE(turkish.Ok()) << testing_support::kTurkishLocale << " is not installed: run scripts/bootstrap";
   for (const auto& [path, want] : cases) EXPECT_EQ(qtface::ClassifyDroppedFile(path), want) << path;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
 
 namespace rt {
@@ -15,6 +16,10 @@ class TBitmap;
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path);
+
+// The drawing surface of a bitmap picture. Any other picture has none: it
+// fails with "Can only modify an image if it contains a bitmap".
+const TCanvas& CanvasOf(const TGraphic& graphic);
 
 class TPicture {
  public:

@@ -34,13 +34,12 @@ constexpr double kRelativeSlack = 0x1p-40;
 // their whole error is far below this.
 constexpr double kAbsoluteSlack = 1e-300;
 
-// Four distances side by side; plain SSE2 pairs where the machine has no
-// wider unit.
-using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
-constexpr std::size_t kLanes = 4;
-// Probes measured in one pass over the columns: each column block is read
-// once for all of them.
+// Probes measured in one pass over the columns: every column is read once
+// for all of them. The values are measured two vectors at a time, so the
+// columns are padded to a multiple of two of the widest vector.
 constexpr std::size_t kProbesPerPass = 4;
+constexpr std::size_t kWidest = 4;
+constexpr std::size_t kPadding = 2 * kWidest;
 
 bool IsFinite(const FeatureVector& row) {
   return std::all_of(row.begin(), row.end(), [](double x) { return std::isfinite(x); });
@@ -67,20 +66,70 @@ struct RowEqual {
 };
 
 // Plain double distances from each probe to every value: out[p * stride + v].
+// Written once for a vector of doubles and compiled twice, for the SSE2
+// every x86-64 machine has and for AVX2 where the processor has it; both
+// compute the same sums in the same order.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+template <typename Vector>
+__attribute__((always_inline)) inline void AddSquare(Vector& sum, const Vector& column, const double* probe) {
+  Vector value;
+  std::memcpy(&value, probe, sizeof value);
+  const Vector difference = column - value;
+  sum += difference * difference;
+}
+
+template <typename Vector>
+__attribute__((always_inline)) inline void DistancesOver(const double* broadcast, const double* columns,
+                                                         std::size_t stride, double* out) {
+  constexpr std::size_t kWidth = sizeof(Vector) / sizeof(double);
+  for (std::size_t v = 0; v < stride; v += 2 * kWidth) {
+    Vector a0{}, a1{}, b0{}, b1{}, c0{}, c1{}, d0{}, d1{};
+    const double* column = columns + v;
+    const double* probe = broadcast;
+    for (std::size_t j = 0; j < TPWD::FEATURE_COUNT; ++j, column += stride, probe += kProbesPerPass * kWidest) {
+      Vector x0, x1;
+      std::memcpy(&x0, column, sizeof x0);
+      std::memcpy(&x1, column + kWidth, sizeof x1);
+      AddSquare(a0, x0, probe);
+      AddSquare(a1, x1, probe);
+      AddSquare(b0, x0, probe + kWidest);
+      AddSquare(b1, x1, probe + kWidest);
+      AddSquare(c0, x0, probe + 2 * kWidest);
+      AddSquare(c1, x1, probe + 2 * kWidest);
+      AddSquare(d0, x0, probe + 3 * kWidest);
+      AddSquare(d1, x1, probe + 3 * kWidest);
+    }
+    const Vector* sums[kProbesPerPass][2] = {{&a0, &a1}, {&b0, &b1}, {&c0, &c1}, {&d0, &d1}};
+    for (std::size_t p = 0; p < kProbesPerPass; ++p) {
+      std::memcpy(out + p * stride + v, sums[p][0], sizeof(Vector));
+      std::memcpy(out + p * stride + v + kWidth, sums[p][1], sizeof(Vector));
+    }
+  }
+}
+
+__attribute__((target("avx2"))) void DistancesAvx2(const double* broadcast, const double* columns,
+                                                   std::size_t stride, double* out) {
+  DistancesOver<Quad>(broadcast, columns, stride, out);
+}
+
+void DistancesSse2(const double* broadcast, const double* columns, std::size_t stride, double* out) {
+  DistancesOver<Pair>(broadcast, columns, stride, out);
+}
+
 void ApproximateDistances(const FeatureVector* const (&probes)[kProbesPerPass], const double* columns,
                           std::size_t stride, double* out) {
-  for (std::size_t v = 0; v < stride; v += kLanes) {
-    Lanes sums[kProbesPerPass] = {};
-    for (std::size_t j = 0; j < TPWD::FEATURE_COUNT; ++j) {
-      Lanes column;
-      std::memcpy(&column, columns + j * stride + v, sizeof column);
-      for (std::size_t p = 0; p < kProbesPerPass; ++p) {
-        const Lanes difference = column - (*probes[p])[j];
-        sums[p] += difference * difference;
-      }
-    }
-    for (std::size_t p = 0; p < kProbesPerPass; ++p) std::memcpy(out + p * stride + v, &sums[p], sizeof(Lanes));
-  }
+  // Component j of every probe, each repeated across the widest vector.
+  alignas(32) double broadcast[TPWD::FEATURE_COUNT * kProbesPerPass * kWidest];
+  for (std::size_t j = 0; j < TPWD::FEATURE_COUNT; ++j)
+    for (std::size_t p = 0; p < kProbesPerPass; ++p)
+      for (std::size_t l = 0; l < kWidest; ++l) broadcast[(j * kProbesPerPass + p) * kWidest + l] = (*probes[p])[j];
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    DistancesAvx2(broadcast, columns, stride, out);
+  else
+    DistancesSse2(broadcast, columns, stride, out);
 }
 
 }  // namespace
@@ -120,7 +169,7 @@ TLeaveOneOut::TLeaveOneOut(std::span<const FeatureVector> rows) : rows_(rows), v
     }
     valueOf_[i] = at->second;
   }
-  stride_ = (first_.size() + kLanes - 1) / kLanes * kLanes;
+  stride_ = (first_.size() + kPadding - 1) / kPadding * kPadding;
   columns_.assign(TPWD::FEATURE_COUNT * stride_, std::nan(""));
   for (std::size_t v = 0; v < first_.size(); ++v)
     for (std::size_t j = 0; j < TPWD::FEATURE_COUNT; ++j) columns_[j * stride_ + v] = rows_[first_[v]][j];

@@ -119,13 +119,12 @@ void DistancesSse2(const double* broadcast, const double* columns, std::size_t s
 }
 
 void ApproximateDistances(const FeatureVector* const (&probes)[kProbesPerPass], const double* columns,
-                          std::size_t stride, double* out) {
+                          std::size_t stride, bool avx2, double* out) {
   // Component j of every probe, each repeated across the widest vector.
   alignas(32) double broadcast[TPWD::FEATURE_COUNT * kProbesPerPass * kWidest];
   for (std::size_t j = 0; j < TPWD::FEATURE_COUNT; ++j)
     for (std::size_t p = 0; p < kProbesPerPass; ++p)
       for (std::size_t l = 0; l < kWidest; ++l) broadcast[(j * kProbesPerPass + p) * kWidest + l] = (*probes[p])[j];
-  static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2)
     DistancesAvx2(broadcast, columns, stride, out);
   else
@@ -155,7 +154,8 @@ std::vector<TMatch> NearestEntries(const FeatureVector& probe, std::span<const F
   return kept;
 }
 
-TLeaveOneOut::TLeaveOneOut(std::span<const FeatureVector> rows) : rows_(rows), valueOf_(rows.size(), NO_ENTRY) {
+TLeaveOneOut::TLeaveOneOut(std::span<const FeatureVector> rows, bool widestUnit)
+    : rows_(rows), valueOf_(rows.size(), NO_ENTRY), avx2_(widestUnit && __builtin_cpu_supports("avx2")) {
   std::unordered_map<const FeatureVector*, std::size_t, RowHash, RowEqual> values;
   values.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -194,7 +194,7 @@ void TLeaveOneOut::NearestOthers(std::span<const std::size_t> entries, std::span
     }
     if (n == 0) continue;
     for (std::size_t p = n; p < kProbesPerPass; ++p) probes[p] = probes[0];
-    ApproximateDistances(probes, columns_.data(), stride_, scratch.data());
+    ApproximateDistances(probes, columns_.data(), stride_, avx2_, scratch.data());
     for (std::size_t p = 0; p < n; ++p)
       MatchFromDistances(entries[slots[p]], scratch.data() + p * stride_, matches[slots[p]]);
   }

@@ -45,8 +45,10 @@ std::vector<TMatch> NearestEntries(const FeatureVector& probe, std::span<const F
 // Rows of equal value are measured once.
 class TLeaveOneOut {
  public:
-  // The table must outlive this object.
-  explicit TLeaveOneOut(std::span<const FeatureVector> rows);
+  // The table must outlive this object. The plain distances are measured
+  // with the widest vector unit the processor has, or with SSE2 alone when
+  // widestUnit is false; both give the same bits.
+  explicit TLeaveOneOut(std::span<const FeatureVector> rows, bool widestUnit = true);
 
   // The matches of the given entries, one each. Safe to call from several
   // threads at once, each with a scratch vector of its own.
@@ -65,6 +67,7 @@ class TLeaveOneOut {
   // Component j of value v at j * stride_ + v; padding is NaN.
   std::vector<double> columns_;
   std::size_t stride_ = 0;
+  bool avx2_ = false;
 };
 
 }  // namespace app

@@ -90,14 +90,18 @@ TMatch Reference(const std::vector<FeatureVector>& rows, std::size_t left) {
   return {};
 }
 
+// With the widest vector unit and with SSE2 alone, which must agree.
 std::vector<TMatch> LeaveOneOut(const std::vector<FeatureVector>& rows) {
   std::vector<std::size_t> entries;
   for (std::size_t i = 0; i < rows.size(); ++i) entries.push_back(i);
-  std::vector<TMatch> matches(rows.size());
-  const app::TLeaveOneOut search(rows);
-  std::vector<double> scratch;
-  search.NearestOthers(entries, matches, scratch);
-  return matches;
+  std::vector<TMatch> matches[2] = {std::vector<TMatch>(rows.size()), std::vector<TMatch>(rows.size())};
+  for (int widest = 0; widest < 2; ++widest) {
+    const app::TLeaveOneOut search(rows, widest == 1);
+    std::vector<double> scratch;
+    search.NearestOthers(entries, matches[widest], scratch);
+  }
+  EXPECT_EQ(matches[0], matches[1]);
+  return matches[1];
 }
 
 void ExpectLikeThePlainSearch(const std::vector<FeatureVector>& rows) {

@@ -10,6 +10,9 @@ namespace app {
 // the entry keeps its label but its picture is not analysed.
 inline constexpr std::size_t LONGEST_SKIPPED_PATH = 3;
 
+// Whether a training run analyses the picture of an entry with this path.
+inline bool NamesAPicture(std::string_view path) { return path.size() > LONGEST_SKIPPED_PATH; }
+
 struct TDataEntry {
   std::string Path;   // the bytes before the first comma; empty without a comma
   std::string Label;  // the bytes after it; the whole line without a comma

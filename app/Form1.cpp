@@ -1,12 +1,12 @@
 #include "app/Form1.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 #include "app/DataFile.h"
 #include "app/Form1Layout.h"
 #include "app/Report.h"
+#include "app/Search.h"
 #include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
 #include "runtime/text/NumberText.h"
@@ -17,11 +17,6 @@ namespace {
 
 using rt::Text;
 using rt::TextId;
-
-// The search starts from a distance no entry can reach or exceed (features
-// lie in [0, 1], so a distance is at most 20): the first entry always wins,
-// and with no entries at all entry 0 is reported.
-constexpr double kInitialBestDistance = 65536.0;
 
 // A training entry the table has not reached: no picture, no label, all 0.0.
 const app::FeatureVector kEmptyRow{};
@@ -154,7 +149,7 @@ void TForm1::Button2Click() {
     GrowTable(entry + 1);
     Labels[entry] = std::move(line.Label);
     Paths[entry] = std::move(line.Path);
-    if (Paths[entry].size() > app::LONGEST_SKIPPED_PATH) {
+    if (app::NamesAPicture(Paths[entry])) {
       Image1.Picture.LoadFromFile(app::ResolvePicturePath(Paths[entry], DataFolder));
       app::FeatureVector features;
       app::AnalysePicture(TheEngine(), Image1.Canvas(), features);
@@ -184,26 +179,11 @@ void TForm1::Button4Click() {
     Memo2.Lines.Add(app::ProbeLine(probe[j]));
   }
 
-  // Entries are measured DISTANCE_LANES at a time, in order, so the earliest
-  // of equally near entries still wins; lanes past the last entry measure the
-  // probe against itself and are ignored. The pane's count is read before
-  // every pass; nothing in the search changes it.
-  std::size_t best = 0;
-  double bestDistance = kInitialBestDistance;
-  for (std::size_t first = 0; first < static_cast<std::size_t>(Memo3.Lines.Count()); first += app::DISTANCE_LANES) {
-    const std::size_t lanes =
-        std::min(app::DISTANCE_LANES, static_cast<std::size_t>(Memo3.Lines.Count()) - first);
-    const app::FeatureVector* rows[app::DISTANCE_LANES];
-    for (std::size_t k = 0; k < app::DISTANCE_LANES; ++k) rows[k] = k < lanes ? &RowOf(first + k) : &ProbeRow;
-    double distances[app::DISTANCE_LANES];
-    app::SquaredDistances(ProbeRow, rows, distances);
-    for (std::size_t k = 0; k < lanes; ++k) {
-      if (distances[k] < bestDistance) {
-        best = first + k;
-        bestDistance = distances[k];
-      }
-    }
-  }
+  // The pane's count is read once; nothing in the search changes it. With no
+  // entry nearer than the search's start, entry 0 is named.
+  const std::vector<app::TMatch> nearest =
+      app::NearestEntries(ProbeRow, Features, static_cast<std::size_t>(Memo3.Lines.Count()));
+  const std::size_t best = nearest.empty() ? 0 : nearest.front().Entry;
 
   Memo1.Lines.Add(app::IdentifiedSentence(LabelOf(best)));
   for (const std::string& line : app::ReportEntryLines(PathOf(best), LabelOf(best), RowOf(best)))

@@ -2,11 +2,8 @@
 // against 20 and 10,000 training entries, and a training run over 1,000 and
 // 10,000 small BMP files.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "bench/TrainingFolder.h"
 #include "runtime/components/Application.h"
 #include "pictures/Bitmap.h"
 #include "tests/BmpBuilder.h"
@@ -47,38 +45,12 @@ std::string BmpBytes(std::int32_t width, std::int32_t height, int offset) {
 }
 
 // A folder of n small BMPs and the data file naming them, made once per size.
-class TTrainingSet {
- public:
-  explicit TTrainingSet(int entries) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "faceid-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder_ = pattern;
-    std::string data;
-    for (int i = 0; i < entries; ++i) {
-      const std::string name = "face" + std::to_string(i) + ".bmp";
-      std::ofstream(folder_ / name, std::ios::binary) << BmpBytes(32, 32, i);
-      data += name + ",Person " + std::to_string(i) + "\r\n";
-    }
-    std::ofstream(folder_ / "data.txt", std::ios::binary) << data;
-  }
-  ~TTrainingSet() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
-  TTrainingSet(const TTrainingSet&) = delete;
-  TTrainingSet& operator=(const TTrainingSet&) = delete;
-
-  bool Ok() const { return !folder_.empty(); }
-  std::string DataFile() const { return (folder_ / "data.txt").string(); }
-
- private:
-  std::filesystem::path folder_;
-};
-
-const TTrainingSet& TrainingSet(int entries) {
-  static std::map<int, std::unique_ptr<TTrainingSet>> sets;
+const TTrainingFolder& TrainingSet(int entries) {
+  static std::map<int, std::unique_ptr<TTrainingFolder>> sets;
   auto& set = sets[entries];
-  if (!set) set = std::make_unique<TTrainingSet>(entries);
+  if (!set)
+    set = std::make_unique<TTrainingFolder>(
+        entries, [](int i) { return BmpBytes(32, 32, i); }, [](int i) { return "Person " + std::to_string(i); });
   return *set;
 }
 
@@ -149,7 +121,7 @@ BENCHMARK(BM_Identify)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_Train(benchmark::State& state) {
   TBenchMessages& messages = Messages();
   messages.Last.clear();
-  const TTrainingSet& set = TrainingSet(static_cast<int>(state.range(0)));
+  const TTrainingFolder& set = TrainingSet(static_cast<int>(state.range(0)));
   if (!set.Ok()) {
     state.SkipWithError("cannot make the training set");
     return;

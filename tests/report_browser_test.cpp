@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/ToolRun.h"
 #include "tests/form1_fixture.h"
 
 namespace form1_test {
@@ -60,6 +64,64 @@ TEST_P(ReportInBrowser, ShowsTheMatchedPictureAndTheSentence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ReportInBrowser, ::testing::Values("zh_TW.UTF-8", "zh_TW.BIG5"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Utf8" : "Big5"); });
+
+// The numbers between the brackets after "widths": each picture's natural
+// width, 0 for one that did not load.
+std::vector<int> PictureWidths(const std::string& json) {
+  std::vector<int> widths;
+  const std::size_t at = json.find("\"widths\": [");
+  if (at == std::string::npos) return widths;
+  std::istringstream list(json.substr(at + 11, json.find(']', at) - at - 11));
+  for (std::string item; std::getline(list, item, ',');) widths.push_back(std::stoi(item));
+  return widths;
+}
+
+class EvaluationInBrowser : public ::testing::TestWithParam<const char*> {};
+
+// faceid-identify's page, opened where it was saved: every picture loads, a
+// file named in Chinese too, and the Chinese labels read right. The data file
+// is in the locale's code page; the page is UTF-8 and says so.
+TEST_P(EvaluationInBrowser, ShowsEveryPictureAndTheLabels) {
+  const char* locale = GetParam();
+  testing_support::CodePageScope scope(std::string(locale).find("BIG5") != std::string::npos ? "BIG5" : "UTF-8");
+  ASSERT_TRUE(scope.Ok());
+  testing_support::ScratchDir dir;
+  namespace fs = std::filesystem;
+  const fs::path samples = fs::path(FACEID_SOURCE_DIR) / "samples";
+  fs::copy(samples / "people", dir.Path() / "people");
+  fs::create_directory(dir.Path() / "out");
+  // Amy's pictures are labelled in Chinese; one of them, in a file with a
+  // Chinese name, is labelled as somebody else, so that it is named wrongly.
+  const std::string chen = Encoded("陳大文"), lin = Encoded("林"), photo = "people/" + Encoded("照片") + ".bmp";
+  fs::copy(dir.Path() / "people/amy_2.bmp", dir / photo);
+  std::string data;
+  std::istringstream lines(testing_support::ReadFile((samples / "train.txt").string()));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("people/amy_2.bmp,", 0) == 0) line = photo + "," + lin;
+    if (line.rfind("people/amy", 0) == 0) line = line.substr(0, line.find(',') + 1) + chen;
+    data += line + "\r\n";
+  }
+  testing_support::WriteFile(dir / "train.txt", data);
+
+  testing_support::TToolRun run = testing_support::RunTool(
+      FACEID_IDENTIFY, {"--evaluate", "train.txt", "--html", "out/evaluation.htm"}, {dir.Path().string(), {{"LANG", locale}}});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+
+  BrowserView view = OpenInBrowser(dir / "out/evaluation.htm", locale);
+  ASSERT_EQ(view.status, 0) << view.json;
+  const std::vector<int> widths = PictureWidths(view.json);
+  EXPECT_GE(widths.size(), 2u) << view.json;
+  for (int width : widths) EXPECT_EQ(width, 64) << view.json;
+  EXPECT_NE(view.json.find("\"encoding\": \"UTF-8\""), std::string::npos) << view.json;
+  EXPECT_NE(view.json.find("named as 陳大文"), std::string::npos) << view.json;
+  EXPECT_NE(view.json.find("林"), std::string::npos) << view.json;
+  EXPECT_NE(view.json.find("照片.bmp"), std::string::npos) << view.json;
+  EXPECT_NE(view.json.find("Accuracy: "), std::string::npos) << view.json;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, EvaluationInBrowser, ::testing::Values("zh_TW.UTF-8", "zh_TW.BIG5"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Utf8" : "Big5"); });
 
 }  // namespace

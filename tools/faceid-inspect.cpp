@@ -9,6 +9,7 @@
 // Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "runtime/text/Exception.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Texts.h"
+#include "tools/CommandLine.h"
 
 namespace {
 
@@ -68,33 +70,30 @@ bool Inspect(const std::string& path, bool pixels, TPWD& engine) {
   return true;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: faceid-inspect [--pixels] PICTURE...\n");
-  return 2;
-}
+const tools::TProgram kProgram{
+    "faceid-inspect",
+    {"[--pixels] PICTURE..."},
+    "Prints what faceid reads of each picture: its kind and size, or the message\n"
+    "the program would show for it; then, for a bitmap, the 20 lines\n"
+    "\"Feature1 = ...\" to \"Feature20 = ...\" exactly as a training run lists them.\n"
+    "\n"
+    "  --pixels   also print the top-left 30 x 30 colours as the engine reads them\n"
+    "             (0x00BBGGRR in hex, one line for each y, x from left to right)\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.\n",
+    {{"--pixels", false}}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool pixels = false;
-  std::vector<std::string> pictures;
-  bool options = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--pixels") {
-      pixels = true;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      std::printf("usage: faceid-inspect [--pixels] PICTURE...\n");
-      return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      return Usage();
-    } else {
-      pictures.push_back(arg);
-    }
-  }
-  if (pictures.empty()) return Usage();
+  int status = 0;
+  const std::optional<tools::TCommandLine> line = tools::TCommandLine::Parse(kProgram, argc, argv, status);
+  if (!line) return status;
+  const bool pixels = line->Has("--pixels");
+  const std::vector<std::string>& pictures = line->Operands();
+  if (pictures.empty()) return tools::UsageError(kProgram, "no picture given");
   try {
     rt::InitCodePage();
     TPWDPtr engine = TPWD::Create();

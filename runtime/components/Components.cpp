@@ -1,8 +1,6 @@
 #include "runtime/components/Components.h"
 
 #include "pictures/Bitmap.h"
-#include "runtime/text/Exception.h"
-#include "runtime/text/Texts.h"
 
 namespace rt {
 
@@ -26,8 +24,7 @@ TImage::TImage(std::string name) : TControl(TControlKind::Image, std::move(name)
 
 const TCanvas& TImage::Canvas() {
   if (Picture.Graphic() == nullptr) Picture.Assign(TBitmap::CreateFilled(ScreenWidth, ScreenHeight, 0x00FFFFFFu));
-  if (TBitmap* bitmap = Picture.Bitmap()) return bitmap->Canvas();
-  throw Exception(Text(TextId::NotABitmap));
+  return CanvasOf(*Picture.Graphic());
 }
 
 }  // namespace rt

@@ -48,6 +48,11 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor 
   }
 }
 
+const TCanvas& CanvasOf(const TGraphic& graphic) {
+  if (graphic.Kind() != TGraphicKind::Bitmap) throw Exception(Text(TextId::NotABitmap));
+  return static_cast<const TBitmap&>(graphic).Canvas();
+}
+
 void TPicture::LoadFromFile(const std::string& path) { Assign(LoadGraphicFromFile(path)); }
 
 void TPicture::Assign(std::unique_ptr<TGraphic> graphic) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
 
 namespace rt {
@@ -26,6 +27,10 @@ enum class TLoadFor { Window, Preview };
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use = TLoadFor::Window);
+
+// The drawing surface of a bitmap picture. Any other picture has none: it
+// fails with "Can only modify an image if it contains a bitmap".
+const TCanvas& CanvasOf(const TGraphic& graphic);
 
 class TPicture {
  public:

@@ -12,6 +12,7 @@
 #include "qt/Form1Drops.h"
 #include "qt/FormWindow.h"
 #include "qt/Hosts.h"
+#include "qt/ProgramIcon.h"
 #include "runtime/components/Application.h"
 
 int main(int argc, char** argv) {
@@ -21,11 +22,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication toolkit(argc, argv);
+  // Desktops match the window to its menu entry, faceid.desktop, by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("faceid"));
   qtface::TQtHosts hosts;
   try {
     rt::Application().Initialize(program);
     TForm1 form;
     qtface::TFormWindow window(form);
+    qtface::InstallProgramIcon(window);
     hosts.SetOwner(&window);
     qtface::ConnectDrops(window, form);
     window.RunCreate();

@@ -1,6 +1,9 @@
 # Installing, and the Debian package.
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The PNG sizes drawn by cmake/Icons.cmake.
+get_property(icon_dir GLOBAL PROPERTY FACEID_ICON_DIR)
+install(DIRECTORY ${icon_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/people ${PROJECT_SOURCE_DIR}/samples/probes
         DESTINATION ${CMAKE_INSTALL_DATADIR}/faceid/samples)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/train.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/faceid/samples)

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "app/Form1.h"
@@ -14,6 +15,7 @@
 #include "qt/FormWindow.h"
 #include "qt/Hosts.h"
 #include "qt/ProgramIcon.h"
+#include "qt/Translations.h"
 #include "runtime/components/Application.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +38,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const std::unique_ptr<QTranslator> translation = qtface::InstallQtTranslation(QLocale());
   // Desktops match the window to its menu entry, faceid.desktop, by this name.
   QGuiApplication::setDesktopFileName(QStringLiteral("faceid"));
+
   qtface::TQtHosts hosts;
   try {
     rt::Application().Initialize(program);

@@ -18,8 +18,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Chinese captions need a font with CJK coverage; Qt needs a platform plugin.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins")
+# Chinese captions need a font with CJK coverage; Qt needs a platform plugin;
+# the dialogs speak the locale's language with Qt's translations.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Lists pictures of people in a data file, trains on them, and names the\n person a picture shows by the nearest of 20 eigenvector features.\n Includes faceid-inspect, which prints what the program reads of a picture.")
 include(CPack)

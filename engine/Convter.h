@@ -32,10 +32,13 @@ class TConverter {
   void ToGray();
 
   // Both grids are x-major: cell (x, y) is element x * GRID_ROWS + y.
-  std::int32_t Gray[GRID_COLUMNS][GRID_ROWS]{};
-  std::uint32_t Colors[GRID_COLUMNS][GRID_ROWS]{};
-  std::int32_t ImageWidth = 0;
-  std::int32_t ImageHeight = 0;
+  // No member has an initialiser: TPWD::Create makes the engine from zeroed
+  // memory, where every member is zero and the grids' pages are not touched
+  // until a capture uses them.
+  std::int32_t Gray[GRID_COLUMNS][GRID_ROWS];
+  std::uint32_t Colors[GRID_COLUMNS][GRID_ROWS];
+  std::int32_t ImageWidth;
+  std::int32_t ImageHeight;
 
  protected:
   TConverter() = default;

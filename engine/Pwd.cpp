@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 // Every value is stored as a double but formed at extended precision first,
 // as the x87 unit does it: a row sum adds each exact product to the stored
@@ -34,7 +36,15 @@ const TStartVector& StartVector() {
 
 }  // namespace
 
-TPWD::Ptr TPWD::Create() { return Ptr(new TPWD()); }
+TPWD::Ptr TPWD::Create() {
+  // calloc creates the engine (a type of trivial lifetime) with every member
+  // zero. Its fresh pages are the system's zero pages until written, so the
+  // start does not write 2.4 MB (that took a twentieth of the window's start)
+  // and a capture touches only the pages of the cells it fills.
+  void* memory = std::calloc(1, sizeof(TPWD));
+  if (memory == nullptr) throw std::bad_alloc();
+  return Ptr(static_cast<TPWD*>(memory));
+}
 
 std::int32_t TPWD::PowerMethod() {
   const TStartVector& start = StartVector();

@@ -3,6 +3,7 @@
 // sampled corner of Gray, found by power iteration and scaled so that its
 // largest component is 1; its first FEATURE_COUNT components describe a picture.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/Convter.h"
@@ -14,7 +15,8 @@ static_assert(sizeof(long double) >= 10 && __LDBL_MANT_DIG__ == 64,
 
 // The engine lives on the heap only: it is 2.4 MB, far too much for a stack.
 // Its constructor and destructor are private; TPWD::Create hands out the one
-// way to hold it, an owning pointer whose deleter may call the destructor.
+// way to hold it, an owning pointer whose deleter frees it. Both are trivial,
+// and no member has an initialiser, so that zeroed memory is an engine.
 class TPWD : public TConverter {
  public:
   // The matrix is the ORDER x ORDER corner of Gray, one more than the sample,
@@ -53,9 +55,9 @@ class TPWD : public TConverter {
   // Vector[index]; index lies in 0 to FEATURE_COUNT - 1.
   double GetFeature(std::int32_t index) const;
 
-  double NextVector[VECTOR_CAPACITY]{};
-  double Vector[VECTOR_CAPACITY]{};
-  double Pivot = 0.0;
+  double NextVector[VECTOR_CAPACITY];
+  double Vector[VECTOR_CAPACITY];
+  double Pivot;
 
  private:
   TPWD() = default;
@@ -65,4 +67,4 @@ class TPWD : public TConverter {
 // What the window keeps in its Engine field.
 using TPWDPtr = TPWD::Ptr;
 
-inline void TPWD::Deleter::operator()(TPWD* engine) const noexcept { delete engine; }
+inline void TPWD::Deleter::operator()(TPWD* engine) const noexcept { std::free(engine); }

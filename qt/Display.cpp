@@ -3,17 +3,30 @@
 #include <cstdlib>
 
 namespace qtface {
+namespace {
 
-bool HaveDisplay(const TEnvironment& environment) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = environment(name);
-    if (value != nullptr && *value != '\0') return true;
+// Qt takes its options with one dash or two, the value as the next argument.
+bool ChoosesPlatform(const std::vector<std::string_view>& arguments) {
+  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if ((arguments[i] == "-platform" || arguments[i] == "--platform") && !arguments[i + 1].empty()) return true;
   }
   return false;
 }
 
-bool HaveDisplay() {
-  return HaveDisplay([](const char* name) -> const char* { return std::getenv(name); });
+}  // namespace
+
+bool HaveDisplay(const TEnvironment& environment, const std::vector<std::string_view>& arguments) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = environment(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return ChoosesPlatform(arguments);
+}
+
+bool HaveDisplay(int argc, char** argv) {
+  std::vector<std::string_view> arguments;
+  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  return HaveDisplay([](const char* name) -> const char* { return std::getenv(name); }, arguments);
 }
 
 std::string NoDisplayMessage(std::string_view program) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qtface {
 
@@ -12,10 +13,11 @@ namespace qtface {
 using TEnvironment = std::function<const char*(const char*)>;
 
 // True when an X display (DISPLAY) or a Wayland display (WAYLAND_DISPLAY) is
-// named, or a Qt platform is chosen explicitly (QT_QPA_PLATFORM, which the
-// user or a test sets to offscreen); an empty value counts as unset.
-bool HaveDisplay(const TEnvironment& environment);
-bool HaveDisplay();
+// named, or a Qt platform is chosen explicitly: by QT_QPA_PLATFORM (which the
+// user or a test sets to offscreen) or by Qt's own option -platform NAME
+// among the arguments (the program's name first). An empty value counts as unset.
+bool HaveDisplay(const TEnvironment& environment, const std::vector<std::string_view>& arguments);
+bool HaveDisplay(int argc, char** argv);
 
 // The line to print when there is none.
 std::string NoDisplayMessage(std::string_view program);

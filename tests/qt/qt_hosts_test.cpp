@@ -1,11 +1,18 @@
 // The Qt hosts: the error box as a real QMessageBox, the file dialogs as
-// Qt's own dialog with the window's filters and options, and the
-// open-picture dialog's preview.
+// Qt's own dialog with the window's filters and options, the open-picture
+// dialog's preview, and Qt's own texts of both in the locale's language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <ostream>
+
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +22,7 @@
 #include "qt/MessageHost.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
+#include "qt/Translations.h"
 #include "runtime/text/Exception.h"
 #include "tests/qt/qt_support.h"
 
@@ -197,6 +205,124 @@ TEST_F(FileDialogTest, PictureDialogListsFiveFiltersAndPreviewsThePicture) {
                                   QStringLiteral("Metafiles (*.wmf)")}));
   EXPECT_TRUE(selected.startsWith(QStringLiteral("All ")));
   EXPECT_EQ(caption, QStringLiteral("127 \u00D7 64"));
+}
+
+// Qt's own texts in the dialogs and the error box, as Qt's translation for a
+// locale has them (Debian's qt6-translations-l10n).
+struct TQtTexts {
+  const char* Locale;
+  bool Translated;
+  // The open dialog's title, its "Look in:" and "File name:" labels and its
+  // two buttons; the save dialog's title; the error box's button.
+  const char *OpenTitle, *LookIn, *FileName, *Open, *Cancel, *SaveTitle, *Ok;
+};
+void PrintTo(const TQtTexts& texts, std::ostream* os) { *os << texts.Locale; }
+
+const TQtTexts kQtTexts[] = {
+    {"zh_TW", true, "開啟", "尋找於：", "檔名(&N)：", "開啟(&O)", "取消", "另存新檔", "確定"},
+    {"en_US", false, "Open", "Look in:", "File &name:", "&Open", "Cancel", "Save As", "OK"},
+    {"C", false, "Open", "Look in:", "File &name:", "&Open", "Cancel", "Save As", "OK"},
+};
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+QString LabelText(QFileDialog& dialog, const char* name) {
+  auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+  return label != nullptr ? label->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(name));
+}
+
+QString ButtonText(QFileDialog& dialog, QDialogButtonBox::StandardButton which) {
+  auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QPushButton* button = box != nullptr ? box->button(which) : nullptr;
+  return button != nullptr ? button->text() : QStringLiteral("(no button)");
+}
+
+// Opens the window's open and save dialogs and its error box, and checks
+// Qt's texts in them; the program's own (the filter, the box's caption and
+// message) stay as they are.
+void ExpectQtTexts(const TQtTexts& want) {
+  QTemporaryDir scratch;
+  TForm1 form;
+  qtface::TQtDialogHost dialogs;
+  rt::TDialogRequest request;
+  request.InitialDir = scratch.path().toStdString();
+
+  request.Kind = form.OpenDialog1.Kind;
+  request.Filter = form.OpenDialog1.Filter;
+  QString title, lookIn, fileName, open, cancel;
+  QStringList filters;
+  WithDialog([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    lookIn = LabelText(dialog, "lookInLabel");
+    fileName = LabelText(dialog, "fileNameLabel");
+    open = ButtonText(dialog, QDialogButtonBox::Open);
+    cancel = ButtonText(dialog, QDialogButtonBox::Cancel);
+    filters = ShownFilters(dialog);
+    dialog.reject();
+  });
+  dialogs.RunFileDialog(request);
+  EXPECT_EQ(title, Utf8(want.OpenTitle));
+  EXPECT_EQ(lookIn, Utf8(want.LookIn));
+  EXPECT_EQ(fileName, Utf8(want.FileName));
+  EXPECT_EQ(open, Utf8(want.Open));
+  EXPECT_EQ(cancel, Utf8(want.Cancel));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("*.txt")});
+
+  request.Kind = form.SaveDialog1.Kind;
+  request.Filter = form.SaveDialog1.Filter;
+  WithDialog([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    dialog.reject();
+  });
+  dialogs.RunFileDialog(request);
+  EXPECT_EQ(title, Utf8(want.SaveTitle));
+
+  qtface::TQtMessageHost messages;
+  QString ok;
+  TShownBox shown;
+  WhenModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->windowModality()};
+    ok = box->button(QMessageBox::Ok)->text();
+    box->accept();
+  });
+  messages.ShowErrorBox(kTitle, "Cannot open file x.txt.");
+  EXPECT_EQ(ok, Utf8(want.Ok));
+  EXPECT_EQ(shown.Title, QStringLiteral("faceid"));
+  EXPECT_EQ(shown.Text, QStringLiteral("Cannot open file x.txt."));
+}
+
+class QtTranslationTest : public ::testing::TestWithParam<TQtTexts> {};
+
+TEST_P(QtTranslationTest, DialogsAndTheErrorBoxSpeakTheLocalesLanguage) {
+  const std::unique_ptr<QTranslator> translation =
+      qtface::InstallQtTranslation(QLocale(QString::fromLatin1(GetParam().Locale)));
+  if (GetParam().Translated) {
+    EXPECT_NE(translation, nullptr);
+  }
+  ExpectQtTexts(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, QtTranslationTest, ::testing::ValuesIn(kQtTexts),
+                         [](const ::testing::TestParamInfo<TQtTexts>& info) {
+                           std::string name = info.param.Locale;
+                           name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                           return name;
+                         });
+
+// The locale the program starts under chooses the language, as the program
+// asks for it (QLocale()). ctest runs this under zh_TW.UTF-8, zh_TW.BIG5 and
+// C.UTF-8 as well as under the caller's locale, which it skips when no texts
+// are known for it.
+TEST(QtTranslation, TheUsersLocaleChoosesTheLanguage) {
+  const QString name = QLocale().name();
+  const TQtTexts* want = nullptr;
+  for (const TQtTexts& texts : kQtTexts)
+    if (name == QString::fromLatin1(texts.Locale)) want = &texts;
+  if (want == nullptr) GTEST_SKIP() << "no texts known for the locale " << name.toStdString();
+  const std::unique_ptr<QTranslator> translation = qtface::InstallQtTranslation(QLocale());
+  ExpectQtTexts(*want);
 }
 
 TEST(PicturePreview, ShowsTheSizeOrTheReadersMessage) {

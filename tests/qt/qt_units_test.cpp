@@ -5,6 +5,8 @@
 #include <QFont>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/Form1.h"
 #include "qt/DialogHost.h"
@@ -80,23 +82,33 @@ TEST(QtText, PathsAreTheFileSystemsBytes) {
 TEST(QtDisplay, NeedsADisplayOrAnExplicitPlatform) {
   struct TCase {
     std::map<std::string, std::string> Environment;
+    std::vector<std::string_view> Arguments;
     bool Have;
   };
   const TCase cases[] = {
-      {{}, false},
-      {{{"DISPLAY", ":0"}}, true},
-      {{{"DISPLAY", ""}}, false},
-      {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
-      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
-      {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}}, false},
-      {{{"HOME", "/root"}}, false},
+      {{}, {"faceid"}, false},
+      {{{"DISPLAY", ":0"}}, {"faceid"}, true},
+      {{{"DISPLAY", ""}}, {"faceid"}, false},
+      {{{"WAYLAND_DISPLAY", "wayland-0"}}, {"faceid"}, true},
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, {"faceid"}, true},
+      {{{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}}, {"faceid"}, false},
+      {{{"HOME", "/root"}}, {"faceid"}, false},
+      // Qt's own option chooses a platform as the variable does.
+      {{}, {"faceid", "-platform", "offscreen"}, true},
+      {{}, {"faceid", "--platform", "offscreen"}, true},
+      {{}, {"faceid", "-platform"}, false},
+      {{}, {"faceid", "-platform", ""}, false},
+      {{}, {"faceid", "-style", "fusion"}, false},
+      {{}, {"-platform", "offscreen"}, false},
   };
   for (const TCase& c : cases) {
-    const bool have = qtface::HaveDisplay([&](const char* name) -> const char* {
-      auto found = c.Environment.find(name);
-      return found == c.Environment.end() ? nullptr : found->second.c_str();
-    });
-    EXPECT_EQ(have, c.Have) << testing::PrintToString(c.Environment);
+    const bool have = qtface::HaveDisplay(
+        [&](const char* name) -> const char* {
+          auto found = c.Environment.find(name);
+          return found == c.Environment.end() ? nullptr : found->second.c_str();
+        },
+        c.Arguments);
+    EXPECT_EQ(have, c.Have) << testing::PrintToString(c.Environment) << " " << testing::PrintToString(c.Arguments);
   }
 }
 

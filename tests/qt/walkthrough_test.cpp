@@ -1,6 +1,8 @@
 // The README's walkthrough in the real window, clicked as a user would. With
 // FACEID_SCREENSHOT set to a file name, the window is saved there afterwards
-// (scripts/screenshot does that under Xvfb).
+// (scripts/screenshot does that under Xvfb), and the report is saved where a
+// reader's goes, as the sample set's report.htm, so that the log shows that
+// path rather than the test's scratch folder.
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
@@ -25,17 +27,19 @@ TEST_F(WindowTest, TheReadmeWalkthroughIdentifiesTheProbe) {
   ASSERT_NE(analysis, nullptr);
   QTest::mouseClick(analysis, Qt::LeftButton, {}, QPoint(8, analysis->height() / 2));
   QTest::mouseClick(Widget("Button4"), Qt::LeftButton);
-  dialogs.Answers.push_back(Path("report.htm"));
+  const char* shot = std::getenv("FACEID_SCREENSHOT");
+  const std::string report = shot != nullptr ? samples + "/report.htm" : Path("report.htm");
+  dialogs.Answers.push_back(report);
   QTest::mouseClick(Widget("Button7"), Qt::LeftButton);
   ASSERT_TRUE(messages.Boxes.empty()) << messages.Boxes.front().Text;
 
   const rt::TTextPane& log = form->Memo1.Lines;
   ASSERT_GE(log.Count(), 6);
   EXPECT_EQ(log[log.Count() - 6], Encoded("這是Ben同學"));
-  EXPECT_EQ(log[log.Count() - 1], Encoded("結果存成=") + Path("report.htm") + Encoded(",請以Bowser開啟"));
+  EXPECT_EQ(log[log.Count() - 1], Encoded("結果存成=") + report + Encoded(",請以Bowser開啟"));
   EXPECT_EQ(form->Memo4.Lines.Count(), 47);
 
-  if (const char* shot = std::getenv("FACEID_SCREENSHOT")) {
+  if (shot != nullptr) {
     QTest::qWait(200);
     ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(shot), "PNG")) << shot;
   }

@@ -1,0 +1,22 @@
+#pragma once
+// The program's icon, for every window: the title bar, the task switcher and
+// the error box.
+#include <QIcon>
+#include <QWidget>
+
+namespace qtface {
+
+// The PNGs built into the program.
+QIcon BuiltInIcon();
+
+// The icon theme's "faceid" (as the package installs it: the hicolor PNGs
+// and the SVG), or a null icon when the theme has none.
+QIcon ThemeIcon();
+
+// Gives the application the built-in icon now, and the theme's once the
+// window has drawn its first frame, when the theme has one. Qt reads the
+// theme's whole index on its first look-up (hicolor's has thousands of
+// lines), which would otherwise hold the window back by a quarter of its start.
+void InstallProgramIcon(QWidget& window);
+
+}  // namespace qtface

@@ -5,6 +5,7 @@
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/MetafilePlayer.h"
+#include "pictures/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -89,16 +90,6 @@ enum : std::uint32_t {
 // ExtTextOut options beyond opaque and clipped.
 constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;       // the spacing array holds x and y advances
-
-// A pattern brush is drawn in this grey: the pattern bitmap is not kept.
-constexpr TColor kPatternGrey = 0x808080;
-
-TColor ColorRef(std::uint32_t v) {
-  // 0x01 in the high byte: an index into a logical palette, which is not
-  // kept; such colours are drawn black.
-  if ((v >> 24) == 0x01) return 0x000000;
-  return v & 0xFFFFFF;
-}
 
 TMetaPoint PointL(ByteReader& r) {
   const double x = r.I32();
@@ -231,9 +222,7 @@ void TEmfReader::Select(std::uint32_t index) {
   }
   const TObject* object = objects_->Get(index);
   if (!object) return;  // an empty slot: GDI fails the selection and playback goes on
-  if (const auto* pen = std::get_if<TMetaPen>(object)) dc.Pen = *pen;
-  if (const auto* brush = std::get_if<TMetaBrush>(object)) dc.Brush = *brush;
-  if (const auto* font = std::get_if<TMetaFont>(object)) dc.Font = *font;
+  player_->SelectObject(*object);
 }
 
 void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
@@ -432,8 +421,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       const TMetaPoint width = PointL(r);
       TMetaPen pen;
       pen.Style = PenStyleOf(style);
-      pen.Cap = static_cast<TMetaPenCap>(std::min<std::uint32_t>((style >> 8) & 0x0F, 2));
-      pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));
+      SetPenEnds(pen, style);
       pen.Width = std::fabs(width.X);
       pen.Color = ColorRef(r.U32());
       objects_->Put(index, pen);
@@ -447,8 +435,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       const std::uint32_t brushStyle = r.U32();
       TMetaPen pen;
       pen.Style = brushStyle == 1 ? TMetaPenStyle::Null : PenStyleOf(style);
-      pen.Cap = static_cast<TMetaPenCap>(std::min<std::uint32_t>((style >> 8) & 0x0F, 2));
-      pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));
+      SetPenEnds(pen, style);
       // A cosmetic pen is one device pixel wide whatever its width says.
       const bool geometric = (style & 0x000F0000) == 0x00010000;
       pen.Width = geometric ? static_cast<double>(width) : 0.0;
@@ -459,32 +446,12 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_CREATEBRUSHINDIRECT: {
       const std::uint32_t index = r.U32();
       const std::uint32_t style = r.U32();
-      TMetaBrush brush;
-      brush.Color = ColorRef(r.U32());
-      const std::uint32_t hatch = r.U32();
-      switch (style) {
-        case 0: brush.Style = TMetaBrushStyle::Solid; break;
-        case 1: brush.Style = TMetaBrushStyle::Null; break;
-        case 2:
-          brush.Style = hatch <= 5 ? TMetaBrushStyle::Hatched : TMetaBrushStyle::Solid;
-          brush.Hatch = static_cast<TMetaHatch>(std::min<std::uint32_t>(hatch, 5));
-          break;
-        default:
-          brush.Style = TMetaBrushStyle::Pattern;
-          brush.Color = kPatternGrey;
-          break;
-      }
-      objects_->Put(index, brush);
+      const TColor color = ColorRef(r.U32());
+      objects_->Put(index, LogBrush(style, color, r.U32()));
       break;
     }
     case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-      TMetaBrush brush;
-      brush.Style = TMetaBrushStyle::Pattern;
-      brush.Color = kPatternGrey;
-      objects_->Put(r.U32(), brush);
-      break;
-    }
+    case EMR_CREATEDIBPATTERNBRUSHPT: objects_->Put(r.U32(), PatternBrush()); break;
     case EMR_EXTCREATEFONTINDIRECTW: {
       const std::uint32_t index = r.U32();
       objects_->Put(index, ReadLogFont(r));

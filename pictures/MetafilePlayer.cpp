@@ -236,6 +236,12 @@ void TPlayer::RestoreDc(std::int32_t which) {
   saved_.resize(level);
 }
 
+void TPlayer::SelectObject(const TObject& object) {
+  if (const auto* pen = std::get_if<TMetaPen>(&object)) dc_.Pen = *pen;
+  if (const auto* brush = std::get_if<TMetaBrush>(&object)) dc_.Brush = *brush;
+  if (const auto* font = std::get_if<TMetaFont>(&object)) dc_.Font = *font;
+}
+
 // --- Emitting records ---
 
 TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) {

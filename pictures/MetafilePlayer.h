@@ -116,6 +116,10 @@ class TPlayer {
   void SaveDc();
   void RestoreDc(std::int32_t which);
 
+  // Makes a pen, brush or font of the object table the current one; other
+  // objects change nothing here.
+  void SelectObject(const TObject& object);
+
   // Drawing, in logical units.
   void MoveTo(TMetaPoint p);
   void LineTo(TMetaPoint p);

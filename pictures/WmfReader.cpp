@@ -5,6 +5,7 @@
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/MetafilePlayer.h"
+#include "pictures/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -61,13 +62,6 @@ enum : std::uint16_t {
   META_CHORD = 0x0830,
   META_EXTTEXTOUT = 0x0A32,
 };
-
-constexpr TColor kPatternGrey = 0x808080;  // a pattern brush: its bitmap is not kept
-
-TColor ColorRef(std::uint32_t v) {
-  if ((v >> 24) == 0x01) return 0x000000;  // a palette index: the palette is not kept
-  return v & 0xFFFFFF;
-}
 
 // WMF stores point coordinates y first in most records.
 TMetaPoint PointYX(ByteReader& r) {
@@ -160,8 +154,7 @@ TMetaPen PenOf(std::uint16_t style, double width, TColor color) {
     case 6: pen.Style = TMetaPenStyle::InsideFrame; break;
     default: pen.Style = TMetaPenStyle::Solid; break;
   }
-  pen.Cap = static_cast<TMetaPenCap>(std::min((style >> 8) & 0x0F, 2));
-  pen.Join = static_cast<TMetaPenJoin>(std::min((style >> 12) & 0x0F, 2));
+  SetPenEnds(pen, style);
   pen.Width = std::fabs(width);
   pen.Color = color;
   return pen;
@@ -307,22 +300,8 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     }
     case META_CREATEBRUSHINDIRECT: {
       const std::uint16_t style = r.U16();
-      TMetaBrush brush;
-      brush.Color = ColorRef(r.U32());
-      const std::uint16_t hatch = r.U16();
-      switch (style) {
-        case 0: brush.Style = TMetaBrushStyle::Solid; break;
-        case 1: brush.Style = TMetaBrushStyle::Null; break;
-        case 2:
-          brush.Style = hatch <= 5 ? TMetaBrushStyle::Hatched : TMetaBrushStyle::Solid;
-          brush.Hatch = static_cast<TMetaHatch>(std::min<std::uint16_t>(hatch, 5));
-          break;
-        default:
-          brush.Style = TMetaBrushStyle::Pattern;
-          brush.Color = kPatternGrey;
-          break;
-      }
-      Create(brush);
+      const TColor color = ColorRef(r.U32());
+      Create(LogBrush(style, color, r.U16()));
       break;
     }
     case META_CREATEFONTINDIRECT: {
@@ -351,21 +330,13 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
       break;
     }
     case META_CREATEPATTERNBRUSH:
-    case META_DIBCREATEPATTERNBRUSH: {
-      TMetaBrush brush;
-      brush.Style = TMetaBrushStyle::Pattern;
-      brush.Color = kPatternGrey;
-      Create(brush);
-      break;
-    }
+    case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
     case META_CREATEPALETTE:
     case META_CREATEREGION: Create(TOtherObject{}); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
-      if (const auto* pen = std::get_if<TMetaPen>(object)) dc.Pen = *pen;
-      if (const auto* brush = std::get_if<TMetaBrush>(object)) dc.Brush = *brush;
-      if (const auto* font = std::get_if<TMetaFont>(object)) dc.Font = *font;
+      p.SelectObject(*object);
       break;
     }
     case META_DELETEOBJECT: objects_->Erase(r.U16()); break;

@@ -369,11 +369,8 @@ void TPlayer::LineTo(TMetaPoint p) {
 }
 
 void TPlayer::Polyline(std::span<const TMetaPoint> points) {
-  if (points.size() < 2) return;
-  TMetaPath path;
-  PathMoveTo(path, points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
-  Shape(std::move(path), false);
+  const std::size_t count = points.size();
+  PolyFigures(points, std::span(&count, 1), false);
 }
 
 void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
@@ -386,39 +383,30 @@ void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
 }
 
 void TPlayer::Polygon(std::span<const TMetaPoint> points) {
-  if (points.size() < 2) return;
-  TMetaPath path;
-  PathMoveTo(path, points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
-  PathClose(path);
-  Shape(std::move(path), true);
+  const std::size_t count = points.size();
+  PolyFigures(points, std::span(&count, 1), true);
 }
 
 void TPlayer::PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
-  TMetaPath path;
-  std::size_t at = 0;
-  for (std::size_t count : counts) {
-    std::span<const TMetaPoint> polygon = points.subspan(at, count);
-    at += count;
-    if (polygon.size() < 2) continue;
-    PathMoveTo(path, polygon[0]);
-    for (std::size_t i = 1; i < polygon.size(); ++i) PathLineTo(path, polygon[i]);
-    PathClose(path);
-  }
-  if (!path.Verbs.empty()) Shape(std::move(path), true);
+  PolyFigures(points, counts, true);
 }
 
 void TPlayer::PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
+  PolyFigures(points, counts, false);
+}
+
+void TPlayer::PolyFigures(std::span<const TMetaPoint> points, std::span<const std::size_t> counts, bool closed) {
   TMetaPath path;
   std::size_t at = 0;
   for (std::size_t count : counts) {
-    std::span<const TMetaPoint> line = points.subspan(at, count);
+    std::span<const TMetaPoint> figure = points.subspan(at, count);
     at += count;
-    if (line.size() < 2) continue;
-    PathMoveTo(path, line[0]);
-    for (std::size_t i = 1; i < line.size(); ++i) PathLineTo(path, line[i]);
+    if (figure.size() < 2) continue;
+    PathMoveTo(path, figure[0]);
+    for (std::size_t i = 1; i < figure.size(); ++i) PathLineTo(path, figure[i]);
+    if (closed) PathClose(path);
   }
-  if (!path.Verbs.empty()) Shape(std::move(path), false);
+  if (!path.Verbs.empty()) Shape(std::move(path), closed);
 }
 
 void TPlayer::PolyBezier(std::span<const TMetaPoint> points) {

@@ -162,6 +162,9 @@ class TPlayer {
   void Emit(TMetaRecord&& record, std::size_t points);
   void CountPoints(std::size_t points);
   void Shape(TMetaPath&& path, bool closed);
+  // Polygons (closed) or polylines, each of `counts` points in turn; those of
+  // fewer than two points are left out.
+  void PolyFigures(std::span<const TMetaPoint> points, std::span<const std::size_t> counts, bool closed);
   void AppendToPath(const TMetaPath& path);
   void DrawPath(bool stroke, bool fill);
   void ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TMetaPoint end, bool clockwise,

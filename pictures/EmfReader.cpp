@@ -95,10 +95,6 @@ TMetaPoint PointL(ByteReader& r) {
   const double x = r.I32();
   return {x, static_cast<double>(r.I32())};
 }
-TMetaPoint PointS(ByteReader& r) {
-  const double x = r.I16();
-  return {x, static_cast<double>(r.I16())};
-}
 TMetaRect RectL(ByteReader& r) {
   TMetaRect b;
   b.Left = r.I32();
@@ -117,22 +113,6 @@ TMetaTransform XForm(ByteReader& r) {
   m.Dx = std::bit_cast<float>(r.U32());
   m.Dy = std::bit_cast<float>(r.U32());
   return m;
-}
-
-// `count` items of `itemSize` bytes must fit in what is left of the record;
-// a larger count is a damaged record, not a short read.
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize) {
-  if (CheckedMul(count, itemSize) > r.Remaining())
-    throw DecodeError(DecodeFailure::Malformed, "count exceeds the record");
-}
-
-std::vector<TMetaPoint> Points(ByteReader& r, std::size_t count, bool small) {
-  NeedItems(r, count, small ? 4 : 8);
-  if (count > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
-  std::vector<TMetaPoint> points;
-  points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) points.push_back(small ? PointS(r) : PointL(r));
-  return points;
 }
 
 TMetaPenStyle PenStyleOf(std::uint32_t style) {
@@ -239,7 +219,7 @@ void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
     sum = CheckedAdd(sum, counts.back());
   }
   if (sum != total) throw DecodeError(DecodeFailure::Malformed, "polygon counts disagree with the total");
-  const std::vector<TMetaPoint> points = Points(r, total, small);
+  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
   if (polygon)
     player_->PolyPolygon(points, counts);
   else
@@ -309,7 +289,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_POLYLINETO16: {
       const bool small = type >= EMR_POLYBEZIER16;
       r.Skip(16);  // bounds
-      const std::vector<TMetaPoint> points = Points(r, r.U32(), small);
+      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small);
       switch (small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type) {
         case EMR_POLYBEZIER: p.PolyBezier(points); break;
         case EMR_POLYGON: p.Polygon(points); break;
@@ -547,14 +527,12 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   const std::span<const std::uint8_t> records = data_.first(totalBytes);
   std::size_t at = headerSize;
   for (;;) {
-    if (records.size() - at < kRecordHead) throw DecodeError(DecodeFailure::Truncated, "no EOF record");
-    ByteReader head(records.subspan(at, kRecordHead));
+    ByteReader head = RecordHead(records, at, kRecordHead);
     const std::uint32_t type = head.U32();
     const std::uint32_t size = head.U32();
-    if (size < kRecordHead || size % 4 != 0) throw DecodeError(DecodeFailure::Malformed, "bad record size");
-    if (size > records.size() - at) throw DecodeError(DecodeFailure::Truncated, "record past the end");
+    if (size % 4 != 0) throw DecodeError(DecodeFailure::Malformed, "bad record size");
+    const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    const std::span<const std::uint8_t> record = records.subspan(at, size);
     Play(type, ByteReader(record), ByteReader(record.subspan(kRecordHead)));
     at += size;
   }

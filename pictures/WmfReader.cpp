@@ -14,7 +14,7 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kPlaceableChecksummedWords = 10;  // the words before the checksum
 constexpr std::uint16_t kHeaderWords = 9;
-constexpr std::size_t kRecordHeadWords = 3;  // size (2 words) and function
+constexpr std::size_t kRecordHeadBytes = 6;  // size in words (32-bit) and function
 // A file without the placeable header says nothing of its units. LibreOffice,
 // which writes most such files now, writes hundredths of a millimetre, and a
 // window of them gives a picture of sensible size; no better guess exists.
@@ -68,10 +68,6 @@ TMetaPoint PointYX(ByteReader& r) {
   const double y = r.I16();
   return {static_cast<double>(r.I16()), y};
 }
-TMetaPoint PointXY(ByteReader& r) {
-  const double x = r.I16();
-  return {x, static_cast<double>(r.I16())};
-}
 // bottom, right, top, left
 TMetaRect RectBRTL(ByteReader& r) {
   TMetaRect b;
@@ -80,20 +76,6 @@ TMetaRect RectBRTL(ByteReader& r) {
   b.Top = r.I16();
   b.Left = r.I16();
   return b;
-}
-
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize) {
-  if (CheckedMul(count, itemSize) > r.Remaining())
-    throw DecodeError(DecodeFailure::Malformed, "count exceeds the record");
-}
-
-std::vector<TMetaPoint> Points(ByteReader& r, std::size_t count) {
-  NeedItems(r, count, 4);
-  if (count > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
-  std::vector<TMetaPoint> points;
-  points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) points.push_back(PointXY(r));
-  return points;
 }
 
 // A string of `count` bytes, padded to a whole word.
@@ -115,16 +97,13 @@ template <typename F>
 void ForEachRecord(std::span<const std::uint8_t> data, std::size_t start, F each) {
   std::size_t at = start;
   for (;;) {
-    if (data.size() - at < kRecordHeadWords * 2) throw DecodeError(DecodeFailure::Truncated, "no EOF record");
-    ByteReader head(data.subspan(at, kRecordHeadWords * 2));
+    ByteReader head = RecordHead(data, at, kRecordHeadBytes);
     const std::uint32_t words = head.U32();
     const std::uint16_t function = head.U16();
-    if (words < kRecordHeadWords) throw DecodeError(DecodeFailure::Malformed, "bad record size");
-    if (words > (data.size() - at) / 2) throw DecodeError(DecodeFailure::Truncated, "record past the end");
+    const std::span<const std::uint8_t> record = RecordAt(data, at, kRecordHeadBytes, std::uint64_t{words} * 2);
     if (function == META_EOF) return;
-    const std::size_t bytes = std::size_t{words} * 2;
-    each(TRecordView{function, data.subspan(at + kRecordHeadWords * 2, bytes - kRecordHeadWords * 2)});
-    at += bytes;
+    each(TRecordView{function, record.subspan(kRecordHeadBytes)});
+    at += record.size();
   }
 }
 
@@ -218,7 +197,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     case META_POLYLINE: {
       const std::int16_t count = r.I16();
       if (count < 0) throw DecodeError(DecodeFailure::Malformed, "negative point count");
-      const std::vector<TMetaPoint> points = Points(r, static_cast<std::size_t>(count));
+      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false);
       if (function == META_POLYGON)
         p.Polygon(points);
       else
@@ -235,7 +214,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
         counts.push_back(r.U16());
         total = CheckedAdd(total, counts.back());
       }
-      const std::vector<TMetaPoint> points = Points(r, total);
+      const std::vector<TMetaPoint> points = ReadPoints(r, total, false);
       p.PolyPolygon(points, counts);
       break;
     }

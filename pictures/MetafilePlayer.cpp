@@ -104,32 +104,42 @@ void TObjectTable::CheckIndex(std::size_t index) const {
   if (index >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object index outside the table");
 }
 
+void TObjectTable::Occupy(std::size_t index, TObject object) {
+  slots_[index] = std::move(object);
+  if (Empty(index)) free_.push(index);
+}
+
 void TObjectTable::Put(std::size_t index, TObject object) {
   CheckIndex(index);
+  for (std::size_t gap = slots_.size(); gap < index; ++gap) free_.push(gap);
   if (index >= slots_.size()) slots_.resize(index + 1);
-  slots_[index] = std::move(object);
+  Occupy(index, std::move(object));
 }
 
 void TObjectTable::PutLowestFree(TObject object) {
-  for (TObject& slot : slots_) {
-    if (std::holds_alternative<std::monostate>(slot)) {
-      slot = std::move(object);
-      return;
-    }
+  while (!free_.empty() && !Empty(free_.top())) free_.pop();
+  if (!free_.empty()) {
+    const std::size_t index = free_.top();
+    free_.pop();
+    Occupy(index, std::move(object));
+    return;
   }
   if (slots_.size() >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object table full");
-  slots_.push_back(std::move(object));
+  slots_.emplace_back();
+  Occupy(slots_.size() - 1, std::move(object));
 }
 
 const TObject* TObjectTable::Get(std::size_t index) const {
   CheckIndex(index);
-  if (index >= slots_.size() || std::holds_alternative<std::monostate>(slots_[index])) return nullptr;
+  if (index >= slots_.size() || Empty(index)) return nullptr;
   return &slots_[index];
 }
 
 void TObjectTable::Erase(std::size_t index) {
   CheckIndex(index);
-  if (index < slots_.size()) slots_[index] = std::monostate{};
+  if (index >= slots_.size() || Empty(index)) return;
+  slots_[index] = std::monostate{};
+  free_.push(index);
 }
 
 // --- Mapping ---

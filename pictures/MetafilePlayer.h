@@ -5,7 +5,9 @@
 // The format readers parse bytes; this is where both formats mean the same.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <span>
 #include <string>
 #include <variant>
@@ -48,6 +50,8 @@ class TObjectTable {
   // Throws Malformed when the index is outside the table.
   void Put(std::size_t index, TObject object);
   // The lowest free slot, as WMF playback assigns them; Malformed when full.
+  // Amortised O(log n): a file may fill the table and then delete and create
+  // objects at every record.
   void PutLowestFree(TObject object);
   // Null for an empty slot; Malformed outside the table.
   const TObject* Get(std::size_t index) const;
@@ -55,8 +59,13 @@ class TObjectTable {
 
  private:
   void CheckIndex(std::size_t index) const;
+  bool Empty(std::size_t index) const { return std::holds_alternative<std::monostate>(slots_[index]); }
+  void Occupy(std::size_t index, TObject object);
   std::size_t capacity_;
   std::vector<TObject> slots_;  // grows up to capacity_ as slots are used
+  // Every empty slot below slots_.size(), lowest on top; an entry whose slot
+  // was taken since is dropped when it comes to the top.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> free_;
 };
 
 struct TDcState {

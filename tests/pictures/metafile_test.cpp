@@ -14,11 +14,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pictures/DecodeError.h"
 #include "runtime/text/Exception.h"
 #include "pictures/Metafile.h"
+#include "pictures/MetafilePlayer.h"
 #include "pictures/MetafileReader.h"
 #include "runtime/components/Picture.h"
 #include "tests/TestSupport.h"
@@ -582,6 +584,36 @@ TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
   ASSERT_EQ(RecordsOf(m).size(), 2u);
   EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x00FF00u);
   EXPECT_EQ(RecordsOf(m)[1].Brush.Color, 0xFF0000u);
+}
+
+// The table hands out the lowest free slot whatever order slots were freed
+// in, also after slots were set by index, and refuses a create when full.
+TEST(Metafile, ObjectTableGivesTheLowestFreeSlot) {
+  rt::metafile::TObjectTable table(6);
+  auto pen = [](double tag) {
+    rt::TMetaPen p;
+    p.Width = tag;
+    return rt::metafile::TObject(p);
+  };
+  auto tagAt = [&](std::size_t index) {
+    const rt::metafile::TObject* o = table.Get(index);
+    return o ? std::get<rt::TMetaPen>(*o).Width : -1.0;
+  };
+  table.Put(2, pen(2));  // by index, as EMF does: slots 0 and 1 stay free
+  for (double tag : {0, 1, 3, 4}) table.PutLowestFree(pen(tag));
+  table.Erase(3);
+  table.Erase(1);
+  table.Erase(1);  // already free
+  table.Erase(5);  // never used
+  table.PutLowestFree(pen(11));
+  table.Put(3, pen(13));  // taken by index while it was free
+  table.PutLowestFree(pen(15));
+  EXPECT_EQ((std::vector<double>{tagAt(0), tagAt(1), tagAt(2), tagAt(3), tagAt(4), tagAt(5)}),
+            (std::vector<double>{0, 11, 2, 13, 4, 15}));
+  EXPECT_THROW(table.PutLowestFree(pen(16)), rt::DecodeError);
+  table.Erase(4);
+  table.PutLowestFree(pen(14));
+  EXPECT_EQ(tagAt(4), 14);
 }
 
 // RestoreDC brings back the selected objects and colours of the saved state;

@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto metafile = rt::ReadMetafile(std::span(data + 1, size - 1), format);
     for (const rt::TMetaRecord& record : metafile->Records()) {
       const rt::TMetaTransform& m = metafile->TransformOf(record);
+      (void)m;
+      (void)metafile->StyleOf(record);
       if (record.Kind == rt::TMetaRecordKind::Path) {
         std::size_t needed = 0;
-        for (rt::TMetaVerb verb : record.Path.Verbs)
+        for (rt::TMetaVerb verb : metafile->VerbsOf(record))
           needed += verb == rt::TMetaVerb::CubicTo ? 3 : verb == rt::TMetaVerb::Close ? 0 : 1;
-        if (needed != record.Path.Points.size()) __builtin_trap();
+        if (needed != metafile->PointsOf(record).size()) __builtin_trap();
       }
-      (void)m;
     }
   } catch (const rt::DecodeError&) {
   }

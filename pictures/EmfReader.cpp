@@ -538,7 +538,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   }
 
   return std::make_unique<TMetafile>(MetafileFormat::Enhanced, width, height, shown,
-                                     std::move(player_->Transforms()), std::move(player_->Records()));
+                                     player_->TakeList());
 }
 
 }  // namespace

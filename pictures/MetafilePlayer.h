@@ -17,9 +17,12 @@
 
 namespace rt::metafile {
 
-// The largest metafile read. Real drawings are far smaller; the display list
-// of a file takes up to four times its size (16-bit points become doubles).
-// It also bounds the number of records: at least 6 bytes each.
+// The largest metafile read. Real drawings are far smaller. The display list
+// takes memory in proportion to the file: 36 bytes a record and 16 a point,
+// so five times the 14 bytes of a WMF rectangle, seven times the 10 of a WMF
+// line, and at most a little over twelve times the 22 of a WMF pie, whose
+// whole ellipse becomes fourteen points of Bézier curves. It also bounds
+// the number of records: at least 6 bytes each.
 inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
 // Drawing records kept: beyond this a "drawing" is no longer a picture one
 // draws but a dump, and the list would pass a few hundred megabytes.
@@ -35,6 +38,12 @@ inline constexpr std::size_t kMaxPolygons = 100'000;
 inline constexpr std::size_t kMaxTextChars = 32'767;
 // Nested SaveDC levels: every level copies the whole state.
 inline constexpr std::size_t kMaxSavedStates = 1'024;
+
+// A path as the player builds it, before it becomes a record.
+struct TMetaPath {
+  std::vector<TMetaVerb> Verbs;
+  std::vector<TMetaPoint> Points;
+};
 
 enum class TMapMode : std::uint8_t { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips, Isotropic, Anisotropic };
 
@@ -161,15 +170,19 @@ class TPlayer {
   void IntersectClipRect(const TMetaRect& box);
   void SelectClipRegion(const TMetaRect* bounds, TRegionMode mode);
 
-  std::vector<TMetaTransform>& Transforms() { return transforms_; }
-  std::vector<TMetaRecord>& Records() { return records_; }
   // The extent of everything drawn, in picture units; false when nothing is.
   bool DrawnBounds(TMetaRect& out) const;
+  // What was drawn, trimmed to its size; the player keeps nothing of it.
+  TMetaDisplayList TakeList();
 
  private:
-  TMetaRecord NewRecord(TMetaRecordKind kind);
-  void Emit(TMetaRecord&& record, std::size_t points);
+  TMetaRecord NewRecord(TMetaRecordKind kind) const;
+  // Adds a record drawn under `transform` with its points and verbs, when it
+  // draws anything.
+  void Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
+            const TMetaTransform& transform);
   void CountPoints(std::size_t points);
+  std::uint32_t StyleOf(const TMetaRecord& record);
   void Shape(TMetaPath&& path, bool closed);
   // Polygons (closed) or polylines, each of `counts` points in turn; those of
   // fewer than two points are left out.
@@ -183,8 +196,7 @@ class TPlayer {
   double pixelsPerMmX_;
   double pixelsPerMmY_;
   std::vector<TDcState> saved_;
-  std::vector<TMetaTransform> transforms_;
-  std::vector<TMetaRecord> records_;
+  TMetaDisplayList list_;
   std::size_t totalPoints_ = 0;
 
   bool inPath_ = false;

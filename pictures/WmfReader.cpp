@@ -393,7 +393,7 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   const std::int32_t width = ScreenPixels(frame.Width() * kScreenPixelsPerInch / unitsPerInch);
   const std::int32_t height = ScreenPixels(frame.Height() * kScreenPixelsPerInch / unitsPerInch);
   return std::make_unique<TMetafile>(MetafileFormat::Windows, width, height, frame,
-                                     std::move(player_->Transforms()), std::move(player_->Records()));
+                                     player_->TakeList());
 }
 
 }  // namespace

@@ -40,18 +40,20 @@ bool Reasonable(const TMetaTransform& m, rt::TMetaPoint p) {
          std::fabs(d.Y) < kMaxDeviceCoordinate;
 }
 
-bool Reasonable(const TMetaTransform& m, const TMetaRecord& r) {
+bool Reasonable(const TMetaTransform& m, const rt::TMetafile& metafile, const TMetaRecord& r) {
+  const std::span<const rt::TMetaPoint> points = metafile.PointsOf(r);
   switch (r.Kind) {
     case rt::TMetaRecordKind::Rectangle:
     case rt::TMetaRecordKind::RoundRect:
-    case rt::TMetaRecordKind::Ellipse:
-      return Reasonable(m, {r.Box.Left, r.Box.Top}) && Reasonable(m, {r.Box.Right, r.Box.Bottom}) &&
-             Reasonable(m, {r.Box.Left, r.Box.Bottom}) && Reasonable(m, {r.Box.Right, r.Box.Top});
+    case rt::TMetaRecordKind::Ellipse: {
+      const rt::TMetaRect box = metafile.BoxOf(r);
+      return Reasonable(m, {box.Left, box.Top}) && Reasonable(m, {box.Right, box.Bottom}) &&
+             Reasonable(m, {box.Left, box.Bottom}) && Reasonable(m, {box.Right, box.Top});
+    }
     case rt::TMetaRecordKind::Path:
-      return std::all_of(r.Path.Points.begin(), r.Path.Points.end(),
-                         [&](const rt::TMetaPoint& p) { return Reasonable(m, p); });
+      return std::all_of(points.begin(), points.end(), [&](const rt::TMetaPoint& p) { return Reasonable(m, p); });
     case rt::TMetaRecordKind::Text:
-      return Reasonable(m, r.Origin);
+      return Reasonable(m, metafile.OriginOf(r));
   }
   return false;
 }
@@ -111,13 +113,13 @@ QBrush BrushOf(const rt::TMetaBrush& b) {
   return QBrush(color);
 }
 
-QPainterPath PathOf(const TMetaRecord& r) {
+QPainterPath PathOf(const rt::TMetafile& metafile, const TMetaRecord& r) {
   QPainterPath path;
-  path.setFillRule(r.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
-  const std::vector<rt::TMetaPoint>& pts = r.Path.Points;
+  path.setFillRule(metafile.StyleOf(r).FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+  const std::span<const rt::TMetaPoint> pts = metafile.PointsOf(r);
   std::size_t at = 0;
   auto point = [&](std::size_t i) { return QPointF(pts[i].X, pts[i].Y); };
-  for (rt::TMetaVerb verb : r.Path.Verbs) {
+  for (rt::TMetaVerb verb : metafile.VerbsOf(r)) {
     switch (verb) {
       case rt::TMetaVerb::MoveTo:
         if (at >= pts.size()) return path;
@@ -161,31 +163,35 @@ QFont FontOf(const rt::TMetaFont& f, double yScale, double xScale) {
   return font;
 }
 
-void PaintText(QPainter& painter, const TMetaRecord& r, const TMetaTransform& m) {
+void PaintText(QPainter& painter, const rt::TMetafile& metafile, const TMetaRecord& r, const TMetaTransform& m) {
+  const rt::TMetaStyle& style = metafile.StyleOf(r);
+  const std::u16string_view chars = metafile.TextOf(r);
+  const std::span<const double> advances = metafile.AdvancesOf(r);
+  const rt::TMetaFont& metaFont = metafile.FontOf(r);
   const QTransform qm = QtTransform(m);
   if (r.FillTextBox) {
     painter.setTransform(qm);
-    painter.fillRect(Normalized(r.TextBox), ColorOf(r.BackColor));
+    painter.fillRect(Normalized(metafile.TextBoxOf(r)), ColorOf(style.BackColor));
   }
-  if (r.Text.empty()) return;
+  if (chars.empty()) return;
   painter.save();
   if (r.ClipToTextBox) {
     painter.setTransform(qm);
-    painter.setClipRect(Normalized(r.TextBox), Qt::IntersectClip);
+    painter.setClipRect(Normalized(metafile.TextBoxOf(r)), Qt::IntersectClip);
   }
   // Text stands upright in device space whatever the mapping; the mapping
   // places it and sizes it.
   const double xScale = std::hypot(m.M11, m.M12);
   const double yScale = std::hypot(m.M21, m.M22);
-  const QFont font = FontOf(r.Font, yScale, xScale);
+  const QFont font = FontOf(metaFont, yScale, xScale);
   const QFontMetricsF metrics(font, painter.device());
-  const QString text = QString::fromUtf16(r.Text.data(), static_cast<qsizetype>(r.Text.size()));
+  const QString text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(chars.size()));
 
   std::vector<double> offsets;  // device x of each UTF-16 unit, when the file spaces them
   double width = 0;
-  if (!r.Advances.empty()) {
-    offsets.reserve(r.Advances.size());
-    for (double a : r.Advances) {
+  if (!advances.empty()) {
+    offsets.reserve(advances.size());
+    for (double a : advances) {
       offsets.push_back(width);
       width += a * xScale;
     }
@@ -199,14 +205,14 @@ void PaintText(QPainter& painter, const TMetaRecord& r, const TMetaTransform& m)
   if (r.VAlign == rt::TMetaVAlign::Top) baseline = metrics.ascent();
   if (r.VAlign == rt::TMetaVAlign::Bottom) baseline = -metrics.descent();
 
-  const rt::TMetaPoint o = m.Map(r.Origin);
+  const rt::TMetaPoint o = m.Map(metafile.OriginOf(r));
   painter.resetTransform();
   painter.translate(o.X, o.Y);
-  painter.rotate(-r.Font.Escapement / 10.0);
-  if (r.OpaqueBackground)
-    painter.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.height()), ColorOf(r.BackColor));
+  painter.rotate(-metaFont.Escapement / 10.0);
+  if (style.OpaqueBackground)
+    painter.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.height()), ColorOf(style.BackColor));
   painter.setFont(font);
-  painter.setPen(ColorOf(r.TextColor));
+  painter.setPen(ColorOf(style.TextColor));
   if (offsets.empty()) {
     painter.drawText(QPointF(x, baseline), text);
   } else {
@@ -220,19 +226,22 @@ void PaintText(QPainter& painter, const TMetaRecord& r, const TMetaTransform& m)
   painter.restore();
 }
 
-void PaintShape(QPainter& painter, const TMetaRecord& r, const TMetaTransform& m) {
+void PaintShape(QPainter& painter, const rt::TMetafile& metafile, const TMetaRecord& r, const TMetaTransform& m) {
+  const rt::TMetaStyle& style = metafile.StyleOf(r);
   painter.setTransform(QtTransform(m));
-  painter.setPen(r.Stroke ? PenOf(r.Pen, m) : QPen(Qt::NoPen));
-  painter.setBrush(r.Fill ? BrushOf(r.Brush) : QBrush(Qt::NoBrush));
-  painter.setBackgroundMode(r.OpaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
-  painter.setBackground(ColorOf(r.BackColor));
+  painter.setPen(r.Stroke ? PenOf(style.Pen, m) : QPen(Qt::NoPen));
+  painter.setBrush(r.Fill ? BrushOf(style.Brush) : QBrush(Qt::NoBrush));
+  painter.setBackgroundMode(style.OpaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
+  painter.setBackground(ColorOf(style.BackColor));
   switch (r.Kind) {
-    case rt::TMetaRecordKind::Rectangle: painter.drawRect(Normalized(r.Box)); break;
-    case rt::TMetaRecordKind::Ellipse: painter.drawEllipse(Normalized(r.Box)); break;
-    case rt::TMetaRecordKind::RoundRect:
-      painter.drawRoundedRect(Normalized(r.Box), std::fabs(r.Corner.X) / 2, std::fabs(r.Corner.Y) / 2);
+    case rt::TMetaRecordKind::Rectangle: painter.drawRect(Normalized(metafile.BoxOf(r))); break;
+    case rt::TMetaRecordKind::Ellipse: painter.drawEllipse(Normalized(metafile.BoxOf(r))); break;
+    case rt::TMetaRecordKind::RoundRect: {
+      const rt::TMetaPoint corner = metafile.CornerOf(r);
+      painter.drawRoundedRect(Normalized(metafile.BoxOf(r)), std::fabs(corner.X) / 2, std::fabs(corner.Y) / 2);
       break;
-    case rt::TMetaRecordKind::Path: painter.drawPath(PathOf(r)); break;
+    }
+    case rt::TMetaRecordKind::Path: painter.drawPath(PathOf(metafile, r)); break;
     case rt::TMetaRecordKind::Text: break;
   }
 }
@@ -257,22 +266,23 @@ void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRect
   const QRegion baseClip = painter.clipRegion();
   for (const TMetaRecord& r : metafile.Records()) {
     const TMetaTransform m = metafile.TransformOf(r).Then(toTarget);
-    if (!Reasonable(m, r)) continue;
-    if (r.Clipped != clipped || (r.Clipped && !(r.Clip == clip))) {
+    if (!Reasonable(m, metafile, r)) continue;
+    const rt::TMetaStyle& style = metafile.StyleOf(r);
+    if (style.Clipped != clipped || (style.Clipped && !(style.Clip == clip))) {
       painter.setTransform(outer);
       painter.setClipRegion(baseClip);
-      if (r.Clipped) painter.setClipRect(QtTransform(toTarget).mapRect(Normalized(r.Clip)), Qt::IntersectClip);
-      clipped = r.Clipped;
-      clip = r.Clip;
+      if (style.Clipped) painter.setClipRect(QtTransform(toTarget).mapRect(Normalized(style.Clip)), Qt::IntersectClip);
+      clipped = style.Clipped;
+      clip = style.Clip;
     }
     // Records are in target coordinates from here: the painter's own
     // transform, if any, comes last.
     const TMetaTransform withOuter = m.Then(TMetaTransform{outer.m11(), outer.m12(), outer.m21(), outer.m22(),
                                                            outer.dx(), outer.dy()});
     if (r.Kind == rt::TMetaRecordKind::Text)
-      PaintText(painter, r, withOuter);
+      PaintText(painter, metafile, r, withOuter);
     else
-      PaintShape(painter, r, withOuter);
+      PaintShape(painter, metafile, r, withOuter);
   }
   painter.restore();
 }

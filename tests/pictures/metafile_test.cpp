@@ -180,13 +180,13 @@ Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
     case TMetaRecordKind::Rectangle:
     case TMetaRecordKind::RoundRect:
     case TMetaRecordKind::Ellipse:
-      add({r.Box.Left, r.Box.Top});
-      add({r.Box.Right, r.Box.Bottom});
+      add({m.BoxOf(r).Left, m.BoxOf(r).Top});
+      add({m.BoxOf(r).Right, m.BoxOf(r).Bottom});
       break;
     case TMetaRecordKind::Path:
-      for (const TMetaPoint& p : r.Path.Points) add(p);
+      for (const TMetaPoint& p : m.PointsOf(r)) add(p);
       break;
-    case TMetaRecordKind::Text: add(r.Origin); break;
+    case TMetaRecordKind::Text: add(m.OriginOf(r)); break;
   }
   return b;
 }
@@ -199,12 +199,12 @@ bool Blueish(rt::TColor c) { return B(c) > 200 && R(c) < 60 && G(c) < 60; }
 bool Greenish(rt::TColor c) { return G(c) > 120 && R(c) < 60 && B(c) < 60; }
 bool Black(rt::TColor c) { return R(c) < 40 && G(c) < 40 && B(c) < 40; }
 
-bool FillsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
-  return r.Kind != TMetaRecordKind::Text && r.Fill && r.Brush.Style == rt::TMetaBrushStyle::Solid &&
-         colour(r.Brush.Color);
+bool FillsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  const rt::TMetaBrush& brush = m.StyleOf(r).Brush;
+  return r.Kind != TMetaRecordKind::Text && r.Fill && brush.Style == rt::TMetaBrushStyle::Solid && colour(brush.Color);
 }
-bool DrawsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
-  return FillsWith(r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(r.Pen.Color));
+bool DrawsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  return FillsWith(m, r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(m.StyleOf(r).Pen.Color));
 }
 
 // --- The files of other programs ---
@@ -250,18 +250,18 @@ TEST_P(OtherProgramsTest, LoadsWithTheDrawing) {
   int glyphs = 0;
   for (const TMetaRecord& r : m->Records()) {
     ASSERT_LT(r.Transform, m->Transforms().size());
-    if (!red && FillsWith(r, Reddish)) red = &r;
-    if (!blue && FillsWith(r, Blueish)) blue = &r;
-    if (!green && DrawsWith(r, Greenish)) green = &r;
-    if (!text && r.Kind == TMetaRecordKind::Text && r.Text == u"Hi") text = &r;
-    if (FillsWith(r, Black) && FrameBox(*m, r).Top > 0.5 && FrameBox(*m, r).Right < 0.5) ++glyphs;
+    if (!red && FillsWith(*m, r, Reddish)) red = &r;
+    if (!blue && FillsWith(*m, r, Blueish)) blue = &r;
+    if (!green && DrawsWith(*m, r, Greenish)) green = &r;
+    if (!text && r.Kind == TMetaRecordKind::Text && m->TextOf(r) == u"Hi") text = &r;
+    if (FillsWith(*m, r, Black) && FrameBox(*m, r).Top > 0.5 && FrameBox(*m, r).Right < 0.5) ++glyphs;
   }
   ASSERT_NE(red, nullptr) << "red rectangle";
   ASSERT_NE(blue, nullptr) << "blue ellipse";
   ASSERT_NE(green, nullptr) << "green line";
   if (file.TextRecord) {
     ASSERT_NE(text, nullptr) << "text Hi";
-    EXPECT_TRUE(Black(text->TextColor));
+    EXPECT_TRUE(Black(m->StyleOf(*text).TextColor));
   } else {
     EXPECT_GE(glyphs, 2) << "the outlines of H and i";
   }
@@ -582,8 +582,8 @@ TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
       .Record(0x041B, {80, 80, 50, 50});
   const auto m = LoadBytes(w.Bytes(true, 2), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x00FF00u);
-  EXPECT_EQ(RecordsOf(m)[1].Brush.Color, 0xFF0000u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x00FF00u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[1]).Brush.Color, 0xFF0000u);
 }
 
 // The table hands out the lowest free slot whatever order slots were freed
@@ -633,9 +633,9 @@ TEST(Metafile, RestoreDcRestoresTheSavedState) {
       .Record(0x0127, {-1});      // nothing left to restore: ignored
   const auto m = LoadBytes(w.Bytes(false), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x0000FFu);
-  EXPECT_EQ(RecordsOf(m)[1].TextColor, 0x000000u);
-  EXPECT_EQ(RecordsOf(m)[1].Text, u"H");
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x0000FFu);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[1]).TextColor, 0x000000u);
+  EXPECT_EQ(m->TextOf(RecordsOf(m)[1]), u"H");
 }
 
 // A placeable file maps its window onto the bounding box: a window twice the
@@ -713,8 +713,9 @@ TEST(Metafile, EmfPathBecomesOneShape) {
   EXPECT_TRUE(r.Fill);
   EXPECT_FALSE(r.Stroke);
   using V = rt::TMetaVerb;
-  EXPECT_EQ(r.Path.Verbs, (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
-  EXPECT_EQ(r.Path.Points.size(), 5u);
+  EXPECT_EQ(std::vector<V>(m->VerbsOf(r).begin(), m->VerbsOf(r).end()),
+            (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
+  EXPECT_EQ(m->PointsOf(r).size(), 5u);
 }
 
 // Shapes drawn inside a path bracket become its figures: a round rectangle
@@ -729,14 +730,14 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
       .Record(62, {0, 0, -1, -1});
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  const rt::TMetaPath& path = RecordsOf(m)[0].Path;
+  const std::span<const TMetaPoint> points = m->PointsOf(RecordsOf(m)[0]);
   std::vector<TMetaPoint> onCurve;
   std::size_t at = 0;
-  for (rt::TMetaVerb verb : path.Verbs) {
+  for (rt::TMetaVerb verb : m->VerbsOf(RecordsOf(m)[0])) {
     if (verb == rt::TMetaVerb::Close) continue;
     at += verb == rt::TMetaVerb::CubicTo ? 3 : 1;
-    ASSERT_LE(at, path.Points.size());
-    onCurve.push_back(path.Points[at - 1]);
+    ASSERT_LE(at, points.size());
+    onCurve.push_back(points[at - 1]);
   }
   auto passes = [&](TMetaPoint p) {
     return std::any_of(onCurve.begin(), onCurve.end(),
@@ -750,7 +751,7 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
     constexpr double e = 1e-9;
     return p.X >= left - e && p.X <= right + e && p.Y >= top - e && p.Y <= bottom + e;
   };
-  for (const TMetaPoint& p : path.Points)
+  for (const TMetaPoint& p : points)
     EXPECT_TRUE(inside(p, 0, 0, 100, 50) || inside(p, 200, 0, 300, 100)) << p.X << "," << p.Y;
 }
 
@@ -766,7 +767,7 @@ TEST(Metafile, EmfStockObjectsAndEmptySlots) {
       .Record(43, {0, 0, 10, 10});                          // draws nothing
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x000000u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x000000u);
 }
 
 // The header's record count may disagree with the records: the EOF record
@@ -790,6 +791,68 @@ TEST(Metafile, NestingBeyondTheLimitIsOutOfResources) {
   EXPECT_EQ(FailureOfBytes(fine.Bytes(false), "wmf"), std::nullopt);
 }
 
+// The display list takes memory in proportion to the file, for every kind
+// of record a file can repeat: a record costs a few bytes besides its points.
+struct Repeated {
+  const char* Name;
+  std::function<std::string(int times)> File;
+  bool Emf;
+};
+void PrintTo(const Repeated& c, std::ostream* os) { *os << c.Name; }
+
+std::string WmfOf(int times, const std::function<void(WmfFile&, int)>& each) {
+  WmfFile w;
+  for (int i = 0; i < times; ++i) each(w, i);
+  return w.Bytes(true);
+}
+std::string EmfPathOf(int times, std::uint32_t type, std::initializer_list<std::int32_t> params) {
+  EmfFile e;
+  e.Record(59, {});
+  for (int i = 0; i < times; ++i) e.Record(type, params);
+  e.Record(60, {}).Record(62, {0, 0, -1, -1});
+  return e.Bytes();
+}
+
+const Repeated kRepeated[] = {
+    {"WmfLines", [](int n) { return WmfOf(n, [](WmfFile& w, int i) { w.Record(0x0213, {static_cast<std::int16_t>(i), 5}); }); }, false},
+    {"WmfRectangles", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x041B, {40, 40, 10, 10}); }); }, false},
+    {"WmfLinesEachInANewColour",
+     [](int n) {
+       return WmfOf(n, [](WmfFile& w, int i) {
+         w.Record(0x0201, {static_cast<std::int16_t>(i), 0}).Record(0x0213, {static_cast<std::int16_t>(i), 5});
+       });
+     }, false},
+    // A start and end on one ray: the whole ellipse.
+    {"WmfArcs", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0817, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfPies", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x081A, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfOneCharacterTexts", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0521, {1, 'H', 10, 10}); }); }, false},
+    {"WmfTextsEachInANewFont",
+     [](int n) {
+       return WmfOf(n, [](WmfFile& w, int i) {
+         w.Record(0x02FB, {static_cast<std::int16_t>(-1 - i % 1000), 0, 0, 0, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'})
+             .Record(0x012D, {0})
+             .Record(0x0521, {1, 'H', 10, 10})
+             .Record(0x01F0, {0});
+       });
+     }, false},
+    {"EmfEllipsesInAPath", [](int n) { return EmfPathOf(n, 42, {0, 0, 100, 50}); }, true},
+    {"EmfRoundRectanglesInAPath", [](int n) { return EmfPathOf(n, 44, {0, 0, 100, 50, 20, 10}); }, true},
+};
+
+class DisplayListMemory : public testing::TestWithParam<Repeated> {};
+
+TEST_P(DisplayListMemory, GrowsInProportionToTheFile) {
+  const std::string bytes = GetParam().File(20000);
+  const auto m = LoadBytes(bytes, GetParam().Emf ? "emf" : "wmf");
+  ASSERT_FALSE(m->Records().empty());
+  const double ratio = static_cast<double>(m->List().Bytes()) / static_cast<double>(bytes.size());
+  EXPECT_LE(ratio, 12.5) << m->List().Bytes() << " bytes for a file of " << bytes.size();
+  RecordProperty("bytes_per_file_byte", std::to_string(ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, DisplayListMemory, testing::ValuesIn(kRepeated),
+                         [](const testing::TestParamInfo<Repeated>& info) { return std::string(info.param.Name); });
+
 // 8-bit text is decoded in the character set of the selected font.
 TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
   WmfFile w;
@@ -800,8 +863,8 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
       .Record(0x0521, {2, static_cast<std::int16_t>(0xDAA7), 10, 10});  // bytes A7 DA: 我
   const auto m = LoadBytes(w.Bytes(true), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  EXPECT_EQ(RecordsOf(m)[0].Text, u"\u6211");
-  EXPECT_EQ(RecordsOf(m)[0].Font.Height, -20);
+  EXPECT_EQ(m->TextOf(RecordsOf(m)[0]), u"\u6211");
+  EXPECT_EQ(m->FontOf(RecordsOf(m)[0]).Height, -20);
 }
 
 }  // namespace

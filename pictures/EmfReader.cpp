@@ -1,4 +1,5 @@
 // Enhanced metafiles (EMF): a header record, drawing records, an EOF record.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -17,6 +18,14 @@ constexpr std::size_t kHeaderWithMicrometres = 108;   // + szlMicrometers
 constexpr std::size_t kRecordHead = 8;                // type and size
 // The reference device when a header gives no usable size for it.
 constexpr double kFallbackPixelsPerMm = kScreenPixelsPerInch / 25.4;
+// The resolutions of real reference devices: screens from 72 dpi, printers
+// and image setters up to 5,080, a fax's pixels twice as tall as wide. A
+// header beyond them names no device; it is treated as one that gives no
+// size, so the frame keeps its proportions instead of mapping to millions
+// of pixels on one axis.
+constexpr double kMinPixelsPerMm = 1;    // 25 dpi
+constexpr double kMaxPixelsPerMm = 400;  // 10,160 dpi
+constexpr double kMaxPixelAspect = 4;
 constexpr double kHundredthsMmPerInch = 2540;
 constexpr std::uint32_t kStockObject = 0x80000000;
 
@@ -498,8 +507,13 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   double pxPerMmX = kFallbackPixelsPerMm;
   double pxPerMmY = kFallbackPixelsPerMm;
   if (devicePixels.X > 0 && devicePixels.Y > 0 && deviceUm.X > 0 && deviceUm.Y > 0) {
-    pxPerMmX = devicePixels.X * 1000 / deviceUm.X;
-    pxPerMmY = devicePixels.Y * 1000 / deviceUm.Y;
+    const double x = devicePixels.X * 1000 / deviceUm.X;
+    const double y = devicePixels.Y * 1000 / deviceUm.Y;
+    auto plausible = [](double v) { return v >= kMinPixelsPerMm && v <= kMaxPixelsPerMm; };
+    if (plausible(x) && plausible(y) && std::max(x, y) <= kMaxPixelAspect * std::min(x, y)) {
+      pxPerMmX = x;
+      pxPerMmY = y;
+    }
   }
 
   // The picture shows its frame; without one, its bounds (inclusive edges).

@@ -500,7 +500,8 @@ class EmfFile {
   // frame in hundredths of a millimetre; the reference device is 100 × 100
   // pixels of 25 × 25 mm, 4 pixels to the millimetre.
   std::string Bytes(TMetaRect frame = {0, 0, 2500, 2500}, TMetaRect bounds = {0, 0, 99, 99},
-                    std::uint16_t handles = 4) const {
+                    std::uint16_t handles = 4, TMetaPoint devicePixels = {100, 100},
+                    TMetaPoint deviceMm = {25, 25}) const {
     std::string f;
     Append32(f, 1);
     Append32(f, 88);
@@ -515,10 +516,8 @@ class EmfFile {
     Append16(f, handles);
     Append16(f, 0);
     for (int i = 0; i < 3; ++i) Append32(f, 0);  // description, palette
-    Append32(f, 100);
-    Append32(f, 100);
-    Append32(f, 25);
-    Append32(f, 25);
+    for (double v : {devicePixels.X, devicePixels.Y, deviceMm.X, deviceMm.Y})
+      Append32(f, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
     f += body_;
     for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Append32(f, v);
     return f;
@@ -689,6 +688,35 @@ TEST(Metafile, EmfEmptyFrameUsesTheBounds) {
   EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 200, 50}));
   EXPECT_EQ(m->Width(), 189);  // 200 pixels at 101.6 dpi
   EXPECT_EQ(m->Height(), 47);
+}
+
+// The reference device maps the frame (hundredths of a millimetre) to
+// picture units. A device no screen or printer has, such as pixels 5,000
+// times as tall as wide, is taken as the screen, as a header without sizes
+// is: the picture keeps its size and proportions.
+TEST(Metafile, EmfImplausibleDeviceIsTakenAsTheScreen) {
+  struct Case {
+    TMetaPoint Pixels, Mm;
+    double FrameRight, FrameBottom;
+  };
+  constexpr double kScreen = 2500 * 96 / 2540.0;
+  const Case cases[] = {
+      {{100, 100}, {25, 25}, 100, 100},            // 4 pixels a millimetre
+      {{300, 150}, {25, 25}, 300, 150},            // 12 by 6: a printer's twice as tall pixels
+      {{100, 500000}, {25, 25}, kScreen, kScreen},  // 20,000 pixels a millimetre in y
+      {{100, 100}, {25, 125000}, kScreen, kScreen}, // 0.0008 in y
+      {{5, 5}, {25, 25}, kScreen, kScreen},          // 0.2: no device is that coarse
+      {{100, 2000}, {25, 25}, kScreen, kScreen},     // 4 by 80
+  };
+  for (const Case& c : cases) {
+    EmfFile e;
+    e.Record(43, {0, 0, 10, 10});
+    const auto m = LoadBytes(e.Bytes({0, 0, 2500, 2500}, {0, 0, 99, 99}, 4, c.Pixels, c.Mm), "emf");
+    EXPECT_EQ(m->Width(), 94);
+    EXPECT_EQ(m->Height(), 94);
+    EXPECT_NEAR(m->Frame().Right, c.FrameRight, 1e-9) << c.Pixels.Y << " pixels in " << c.Mm.Y << " mm";
+    EXPECT_NEAR(m->Frame().Bottom, c.FrameBottom, 1e-9) << c.Pixels.Y << " pixels in " << c.Mm.Y << " mm";
+  }
 }
 
 // A path bracket becomes one record; its figures close where the file says.

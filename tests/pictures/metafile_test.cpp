@@ -23,6 +23,7 @@
 #include "pictures/MetafilePlayer.h"
 #include "pictures/MetafileReader.h"
 #include "runtime/components/Picture.h"
+#include "tests/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -32,9 +33,14 @@ using rt::TMetaPoint;
 using rt::TMetaRecord;
 using rt::TMetaRecordKind;
 using rt::TMetaRect;
+using testing_support::EmfFile;
+using testing_support::FixPlaceableChecksum;
+using testing_support::Hi;
+using testing_support::Lo;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::TestData;
+using testing_support::WmfFile;
 using testing_support::WriteFile;
 
 constexpr const char* kInvalid = "Metafile is not valid";
@@ -55,15 +61,6 @@ std::uint16_t Get16(const std::string& s, std::size_t at) {
 std::uint32_t Get32(const std::string& s, std::size_t at) {
   return Get16(s, at) | (static_cast<std::uint32_t>(Get16(s, at + 2)) << 16);
 }
-void Append16(std::string& s, std::uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Append32(std::string& s, std::uint32_t v) {
-  Append16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-  Append16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
 struct RecordAt {
   std::uint32_t Type;
   std::size_t Offset;
@@ -102,12 +99,6 @@ RecordAt FirstOf(const std::vector<RecordAt>& records, std::uint32_t type) {
   for (const RecordAt& r : records)
     if (r.Type == type) return r;
   throw std::runtime_error("record not in the file");
-}
-
-void FixPlaceableChecksum(std::string& f) {
-  std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < 10; ++i) sum ^= Get16(f, 2 * i);
-  Put16(f, 20, sum);
 }
 
 // --- Loading ---
@@ -487,84 +478,6 @@ TEST(Metafile, EveryCutIsRefused) {
 }
 
 // --- Files built here ---
-
-// An EMF of the given records after an 88-byte header.
-class EmfFile {
- public:
-  EmfFile& Record(std::uint32_t type, std::initializer_list<std::int32_t> params) {
-    Append32(body_, type);
-    Append32(body_, static_cast<std::uint32_t>(8 + 4 * params.size()));
-    for (std::int32_t p : params) Append32(body_, static_cast<std::uint32_t>(p));
-    return *this;
-  }
-  // frame in hundredths of a millimetre; the reference device is 100 × 100
-  // pixels of 25 × 25 mm, 4 pixels to the millimetre.
-  std::string Bytes(TMetaRect frame = {0, 0, 2500, 2500}, TMetaRect bounds = {0, 0, 99, 99},
-                    std::uint16_t handles = 4, TMetaPoint devicePixels = {100, 100},
-                    TMetaPoint deviceMm = {25, 25}) const {
-    std::string f;
-    Append32(f, 1);
-    Append32(f, 88);
-    for (double v : {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, frame.Left, frame.Top, frame.Right,
-                     frame.Bottom})
-      Append32(f, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-    Append32(f, 0x464D4520);
-    Append32(f, 0x10000);
-    const std::size_t total = 88 + body_.size() + 20;
-    Append32(f, static_cast<std::uint32_t>(total));
-    Append32(f, 0);  // record count, which the reader does not trust
-    Append16(f, handles);
-    Append16(f, 0);
-    for (int i = 0; i < 3; ++i) Append32(f, 0);  // description, palette
-    for (double v : {devicePixels.X, devicePixels.Y, deviceMm.X, deviceMm.Y})
-      Append32(f, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-    f += body_;
-    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Append32(f, v);
-    return f;
-  }
-
- private:
-  std::string body_;
-};
-
-// A WMF of the given records, with or without the placeable header.
-class WmfFile {
- public:
-  WmfFile& Record(std::uint16_t function, std::initializer_list<std::int16_t> params) {
-    Append32(body_, static_cast<std::uint32_t>(3 + params.size()));
-    Append16(body_, function);
-    for (std::int16_t p : params) Append16(body_, static_cast<std::uint16_t>(p));
-    return *this;
-  }
-  std::string Bytes(bool placeable, std::uint16_t objects = 4) const {
-    std::string f;
-    if (placeable) {
-      Append32(f, 0x9AC6CDD7);
-      Append16(f, 0);
-      for (std::uint16_t v : {0, 0, 1000, 500, 1000}) Append16(f, v);  // box 1000 × 500 at 1000 per inch
-      Append32(f, 0);
-      Append16(f, 0);
-      FixPlaceableChecksum(f);
-    }
-    Append16(f, 1);
-    Append16(f, 9);
-    Append16(f, 0x0300);
-    Append32(f, static_cast<std::uint32_t>((18 + body_.size() + 6) / 2));
-    Append16(f, objects);
-    Append32(f, 0);
-    Append16(f, 0);
-    f += body_;
-    Append32(f, 3);
-    Append16(f, 0);
-    return f;
-  }
-
- private:
-  std::string body_;
-};
-
-constexpr std::int16_t Lo(std::uint32_t colour) { return static_cast<std::int16_t>(colour & 0xFFFF); }
-constexpr std::int16_t Hi(std::uint32_t colour) { return static_cast<std::int16_t>(colour >> 16); }
 
 const std::vector<TMetaRecord>& RecordsOf(const std::unique_ptr<TMetafile>& m) { return m->Records(); }
 

@@ -13,9 +13,12 @@ namespace rt {
 
 class TTextPane {
  public:
-  // 64 MiB: a data file of a million entries fits, and a file picked by
-  // mistake is refused at once from its size instead of filling the machine.
-  static constexpr std::size_t MEMO_CAPACITY = std::size_t{64} << 20;
+  // What the window's pane can show, measured: its widget keeps about 110
+  // bytes and 2 us for every line. 4 MiB hold a data file of 200,000
+  // entries of 20 bytes, shown in half a second; the most lines they can
+  // hold, two million empty ones, take 4 s and 230 MB. A larger file, or one
+  // picked by mistake, is refused at once from its size.
+  static constexpr std::size_t MEMO_CAPACITY = std::size_t{4} << 20;
 
   // Adds the line and a break (a break first when the text does not end in one).
   void Add(std::string_view line);

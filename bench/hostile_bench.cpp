@@ -4,9 +4,7 @@
 // the WMF object table filled and churned.
 #ifdef FACEID_BENCH_WINDOW
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/OffscreenApplication.h"
 #include "pictures/Graphic.h"
 #include "pictures/MetafileReader.h"
 #include "qt/PictureDrawing.h"
@@ -24,17 +23,6 @@
 #include "tests/TestSupport.h"
 
 namespace {
-
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "faceid_bench";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
 struct TLoaded {
   std::string Name;
@@ -75,7 +63,7 @@ void Draw(const rt::TGraphic& graphic, bool preview) {
 // Each iteration draws every file once; the counters give each file's mean
 // and the worst of them.
 void BM_HostileMetafileDrawing(benchmark::State& state) {
-  Application();
+  OffscreenApplication();
   const bool preview = state.range(0) != 0;
   const std::vector<TLoaded>& files = Hostile();
   std::vector<double> total(files.size(), 0);
@@ -99,7 +87,7 @@ BENCHMARK(BM_HostileMetafileDrawing)->ArgName("preview")->Arg(0)->Arg(1)->Unit(b
 
 // The first paint of each file, fonts and glyphs not yet cached.
 void BM_HostileMetafileFirstDrawing(benchmark::State& state) {
-  Application();
+  OffscreenApplication();
   const std::vector<TLoaded>& files = Hostile();
   double worst = 0;
   for (auto _ : state) {

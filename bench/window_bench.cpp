@@ -6,20 +6,19 @@
 // code page.
 #ifdef FACEID_BENCH_WINDOW
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include <QPlainTextEdit>
-#include <QTest>
-#include <chrono>
-
 #include "app/Form1.h"
+#include "bench/OffscreenApplication.h"
 #include "qt/FormWindow.h"
 #include "runtime/components/Application.h"
 #include "runtime/text/CodePage.h"
@@ -27,17 +26,6 @@
 #include "tests/TestSupport.h"
 
 namespace {
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "faceid_bench";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
-  }();
-  return *app;
-}
 
 // A data file of n entries over small distinct BMPs, written once per size.
 std::string DataFile(int entries) {
@@ -58,7 +46,7 @@ std::string DataFile(int entries) {
 }
 
 void BM_WindowTraining(benchmark::State& state) {
-  QApplication& app = App();
+  QApplication& app = OffscreenApplication();
   const std::string data = DataFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,7 +99,7 @@ struct TShownPane {
   double LoadMs = 0;
 };
 TShownPane ShowPane(const std::string& path) {
-  QApplication& app = App();
+  QApplication& app = OffscreenApplication();
   TShownPane shown{std::make_unique<TForm1>(), nullptr};
   shown.Window = std::make_unique<qtface::TFormWindow>(*shown.Form);
   shown.Window->RunCreate();
@@ -153,7 +141,7 @@ void BM_PaneTypeOneCharacter(benchmark::State& state) {
   const testing_support::ScratchDir dir;
   const std::string path = dir / "data.txt";
   testing_support::WriteFile(path, PaneFile(kChineseEntries));
-  QApplication& app = App();
+  QApplication& app = OffscreenApplication();
   TShownPane shown = ShowPane(path);
   auto* pane = qobject_cast<QPlainTextEdit*>(shown.Window->ComponentWidget("Memo3"));
   pane->setFocus();

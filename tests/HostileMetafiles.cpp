@@ -160,21 +160,14 @@ std::vector<THostileMetafile> HostileMetafiles(bool full) {
 
   // Polygons whose every edge crosses the picture, filled, outlined, and
   // with a hatched brush and a dashed pen on an opaque background.
-  files.push_back(Emf(
-      "polygon_50000_crossing",
-      [](EmfFile& e) {
-        e.Record(EMR_SELECTOBJECT, {kNullPen});
-        Brush(e, 0, kRed);
-        e.Record(EMR_POLYGON16, PointRecord(Crossing(50000)));
-      },
-      false));
-  if (full) {
+  for (int points : {50000, 1000000}) {
+    if (points > 50000 && !full) break;
     files.push_back(Emf(
-        "polygon_1000000_crossing",
-        [](EmfFile& e) {
+        points > 50000 ? "polygon_1000000_crossing" : "polygon_50000_crossing",
+        [points](EmfFile& e) {
           e.Record(EMR_SELECTOBJECT, {kNullPen});
           Brush(e, 0, kRed);
-          e.Record(EMR_POLYGON16, PointRecord(Crossing(1000000)));
+          e.Record(EMR_POLYGON16, PointRecord(Crossing(points)));
         },
         false));
   }

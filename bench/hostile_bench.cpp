@@ -85,23 +85,6 @@ void BM_HostileMetafileDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_HostileMetafileDrawing)->ArgName("preview")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first paint of each file, fonts and glyphs not yet cached.
-void BM_HostileMetafileFirstDrawing(benchmark::State& state) {
-  OffscreenApplication();
-  const std::vector<TLoaded>& files = Hostile();
-  double worst = 0;
-  for (auto _ : state) {
-    for (const TLoaded& f : files) {
-      QFont::cleanup();
-      const auto start = std::chrono::steady_clock::now();
-      Draw(*f.Graphic, true);
-      worst = std::max(worst, Milliseconds(start));
-    }
-  }
-  state.counters["worst_ms"] = worst;
-}
-BENCHMARK(BM_HostileMetafileFirstDrawing)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 // An icon whose 8 MiB PNG entry holds a 1024 x 1024 16-bit interlaced image
 // and then deflated zeros: about 8 GB to inflate after the last row.
 void BM_PngBombLoad(benchmark::State& state) {

@@ -79,14 +79,19 @@ std::string PaneFile(TPaneFile kind) {
   std::string bytes;
   if (kind == kChineseEntries) {
     for (int i = 0; i < 200000; ++i) {
-      std::string line = "p" + std::to_string(100000 + i % 900000) + ".bmp," + label;
+      // "p123456.bmp," and two Chinese characters: 18 bytes in UTF-8 and in Big5.
+      std::string line = "p";
+      line += std::to_string(100000 + i) + ".bmp," + label;
       line.resize(std::min<std::size_t>(line.size(), 18));
       bytes += line + "\r\n";
     }
   } else {
     // Nothing in it where a line may break: the wrapping falls back on
     // breaking anywhere.
-    for (int i = 0; bytes.size() < (std::size_t{1} << 20); ++i) bytes += "p" + std::to_string(100000 + i) + ".bmp,";
+    for (int i = 0; bytes.size() < (std::size_t{1} << 20); ++i) {
+      bytes += "p";
+      bytes += std::to_string(100000 + i) + ".bmp,";
+    }
   }
   return bytes;
 }

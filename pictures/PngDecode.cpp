@@ -25,10 +25,10 @@ constexpr png_uint_32 kMaxKeptChunks = 64;
 // below allocate nothing and throw nothing.
 //
 // The image is read progressively: libpng calls back with each row as the
-// data arrive, and reading stops at the last row. Compressed data after what
-// the rows need is never inflated, so a stream padded with deflated zeros
-// (gigabytes from a few megabytes) costs nothing; the sequential reader
-// would inflate all of it to find the end of the stream.
+// data arrive. Once the rows are done it inflates no more of the stream, so
+// one padded with deflated zeros (gigabytes from a few megabytes) costs
+// nothing; the sequential reader would inflate all of it to find the end of
+// the stream.
 struct PngProgress {
   png_bytepp Rows = nullptr;  // Height rows of Width * 4 bytes
   std::uint32_t Width = 0;
@@ -69,10 +69,10 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
   PngProgress& progress = ProgressOf(png);
   if (number >= progress.Height) return;
   if (row != nullptr) png_progressive_combine_row(png, progress.Rows[number], row);
-  if (pass == progress.Passes - 1 && number == progress.Height - 1) {
-    progress.Complete = true;
-    png_process_data_pause(png, 0);
-  }
+  // libpng reads on after this, but inflates nothing more: it drops any
+  // compressed data left once the rows are done. (Pausing it here would
+  // corrupt its count of the bytes it holds.)
+  if (pass == progress.Passes - 1 && number == progress.Height - 1) progress.Complete = true;
 }
 
 class PngReadStruct {
@@ -96,10 +96,11 @@ class PngReadStruct {
   png_infop info_ = nullptr;
 };
 
-// Hands libpng the whole file; it returns once the last row is in, or when
-// the data run out first.
-bool ProcessStep(png_structp png, png_infop info, std::span<const std::uint8_t> data) {
-  if (setjmp(png_jmpbuf(png))) return false;
+// Hands libpng the whole file. It returns when the data run out; a failure
+// after the last row (a damaged chunk after the image data) leaves the
+// image whole, as reading only up to the last row would.
+bool ProcessStep(png_structp png, png_infop info, std::span<const std::uint8_t> data, const PngProgress& progress) {
+  if (setjmp(png_jmpbuf(png))) return progress.Complete;
   png_process_data(png, info, const_cast<png_bytep>(data.data()), data.size());
   return true;
 }
@@ -144,7 +145,7 @@ PngImage DecodePng(std::span<const std::uint8_t> data, std::uint32_t maxSide) {
   png_set_chunk_cache_max(png, kMaxKeptChunks);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
 
-  if (!ProcessStep(png, info, data)) {
+  if (!ProcessStep(png, info, data, progress)) {
     if (progress.WrongForm) throw DecodeError(DecodeFailure::Malformed, "PNG rows not in the asked-for form");
     throw DecodeError(DecodeFailure::Malformed, "PNG data rejected");
   }

@@ -343,6 +343,30 @@ TEST_P(IcoPng, EveryRowOfEveryPassArrives) {
 INSTANTIATE_TEST_SUITE_P(Shapes, IcoPng, ::testing::ValuesIn(kPngShapes),
                          [](const ::testing::TestParamInfo<PngShape>& info) { return std::string(info.param.Name); });
 
+// Once the last row is in, what follows cannot spoil the image: a damaged
+// chunk, a checksum that does not match, bytes after the end.
+TEST(IcoPng, WhatFollowsTheLastRowIsIgnored) {
+  const PngFields f{8, 8, 8, true};
+  const std::string png = testing_support::PngFile(
+      f, testing_support::DeflateWithZeros(testing_support::PngImageData(f, PatternPixel), 0));
+  const std::string iend = png.substr(png.size() - 12);
+  const std::string before = png.substr(0, png.size() - 12);
+  std::string badCrc = png;
+  badCrc[badCrc.size() - 1] = static_cast<char>(badCrc.back() ^ 0x55);
+  const std::string cases[] = {
+      png + std::string(100, '\x7F'),
+      badCrc,
+      before + std::string("\0\0\0\4tEXtabcd\0\0\0\0", 16) + iend,
+      before,
+  };
+  for (const std::string& bytes : cases) {
+    const auto icon = ReadIcon(testing_support::IconOfPng(bytes));
+    ASSERT_EQ(icon->Width(), 8);
+    for (std::uint32_t y = 0; y < 8; ++y)
+      for (std::uint32_t x = 0; x < 8; ++x) ASSERT_EQ(icon->Pixels()[y * 8 + x], PatternPixel(x, y));
+  }
+}
+
 // A stream that goes on with gigabytes of deflated zeros after the rows is
 // read up to its last row; the zeros after it are not inflated.
 TEST(IcoPngBomb, ReadsTheRowsAndIgnoresTheRest) {

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <map>
 #include <numbers>
-#include <tuple>
 #include <vector>
 
 #include "pictures/Metafile.h"

@@ -13,9 +13,12 @@ namespace rt {
 
 class TTextPane {
  public:
-  // 64 MiB: a data file of a million entries fits, and a file picked by
-  // mistake is refused at once from its size instead of filling the machine.
-  static constexpr std::size_t MEMO_CAPACITY = std::size_t{64} << 20;
+  // What the window's pane can show, measured: its widget keeps about 110
+  // bytes and 2 us for every line. 4 MiB hold a data file of 200,000
+  // entries of 20 bytes, shown in half a second; the most lines they can
+  // hold, two million empty ones, take 4 s and 230 MB. A larger file, or one
+  // picked by mistake, is refused at once from its size.
+  static constexpr std::size_t MEMO_CAPACITY = std::size_t{4} << 20;
 
   // Adds the line and a break (a break first when the text does not end in one).
   void Add(std::string_view line);
@@ -28,6 +31,18 @@ class TTextPane {
   // Replaces the text: each CR LF, lone CR and lone LF becomes one break and
   // the text stops at the first NUL. Throws "Text exceeds memo capacity".
   void SetText(std::string_view text);
+  // Replaces the bytes from `from` to `to` with `text`, normalised as
+  // SetText does: what an edit in the pane's view changed, at the cost of
+  // the edit. `from` and `to` lie at the ends of segments (below), so no
+  // break is split. False when normalising changed `text`. Throws "Text
+  // exceeds memo capacity", and the text is unchanged then.
+  bool Replace(std::size_t from, std::size_t to, std::string_view text);
+
+  // The text split at its breaks: a text of n breaks has n + 1 segments, the
+  // last empty when the text ends with a break, as a view shows them. Where
+  // segment i starts and where it ends (before its break); i from 0 to n.
+  std::size_t SegmentStart(std::size_t i) const;
+  std::size_t SegmentEnd(std::size_t i) const;
 
   // Replaces the text with a file's, as SetText does. Throws
   // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity";

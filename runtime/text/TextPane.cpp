@@ -69,7 +69,7 @@ void TTextPane::Add(std::string_view line) {
   const std::size_t from = text_.size();
   const bool breakFirst = !text_.empty() && !EndsWithBreak(text_);
   std::size_t grown = from + normal.size() + 2;
-  if (grown > MEMO_CAPACITY) CapacityExceeded();
+  if (grown > MEMO_GROWTH_CAPACITY) CapacityExceeded();
   text_.reserve(std::max(grown, text_.capacity()));
   if (breakFirst) {
     text_ += "\r\n";
@@ -114,7 +114,7 @@ std::string TTextPane::operator[](std::int32_t i) const {
 
 void TTextPane::SetText(std::string_view text) {
   std::string normal = NeedsNormalising(text) ? NormaliseBreaks(text) : std::string(text);
-  if (normal.size() > MEMO_CAPACITY) CapacityExceeded();
+  if (normal.size() > MEMO_GROWTH_CAPACITY) CapacityExceeded();
   // Typing may change only the tail; tell the view the first byte that differs.
   std::size_t from = 0;
   while (from < normal.size() && from < text_.size() && normal[from] == text_[from]) ++from;
@@ -128,7 +128,7 @@ bool TTextPane::Replace(std::size_t from, std::size_t to, std::string_view text)
   std::string normal = asGiven ? std::string(text) : NormaliseBreaks(text);
   to = std::min(to, text_.size());
   from = std::min(from, to);
-  if (text_.size() - (to - from) + normal.size() > MEMO_CAPACITY) CapacityExceeded();
+  if (text_.size() - (to - from) + normal.size() > MEMO_GROWTH_CAPACITY) CapacityExceeded();
   Index();
   const std::size_t firstLine = static_cast<std::size_t>(
       std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin());

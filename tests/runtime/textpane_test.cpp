@@ -125,7 +125,7 @@ TEST(TextPane, ReplacingSegmentsKeepsTheLinesInStep) {
 TEST(TextPane, AReplacementBeyondTheCapacityChangesNothing) {
   rt::TTextPane pane;
   pane.SetText("ab\r\ncd");
-  const std::string huge(rt::TTextPane::MEMO_CAPACITY, 'x');
+  const std::string huge(rt::TTextPane::MEMO_GROWTH_CAPACITY, 'x');
   EXPECT_EQ(MessageOf([&] { pane.Replace(0, 2, huge); }), "Text exceeds memo capacity");
   EXPECT_EQ(pane.Text(), "ab\r\ncd");
   EXPECT_EQ(Lines(pane), (std::vector<std::string>{"ab", "cd"}));
@@ -184,6 +184,18 @@ TEST(TextPane, FailuresCarryTheSystemMessages) {
   }
 }
 
+// A training run lists 21 lines a picture: its listing outgrows what a
+// pane takes from a file at once, and must still fit.
+TEST(TextPane, ThePanesOwnLinesGrowItPastWhatAFileMayBring) {
+  rt::TTextPane pane;
+  const std::string line(1000, 'f');
+  const std::size_t lines = rt::TTextPane::MEMO_CAPACITY / 1000 + 1;
+  for (std::size_t i = 0; i < lines; ++i) pane.Add(line);
+  EXPECT_EQ(static_cast<std::size_t>(pane.Count()), lines);
+  EXPECT_GT(pane.Text().size(), rt::TTextPane::MEMO_CAPACITY);
+  EXPECT_EQ(pane[pane.Count() - 1], line);
+}
+
 TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   ScratchDir dir;
   const std::string big = dir / "big.txt";
@@ -197,7 +209,11 @@ TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(big); }), "Text exceeds memo capacity");
   EXPECT_EQ(pane.Text(), "kept\r\n");
   // Breaks that grow in the normal form count too.
-  std::string lfs(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n');
+  const std::string path = dir / "breaks.txt";
+  WriteFile(path, std::string(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n'));
+  EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(path); }), "Text exceeds memo capacity");
+  EXPECT_EQ(pane.Text(), "kept\r\n");
+  std::string lfs(rt::TTextPane::MEMO_GROWTH_CAPACITY / 2 + 1, '\n');
   EXPECT_EQ(MessageOf([&] { pane.SetText(lfs); }), "Text exceeds memo capacity");
 }
 

@@ -19,6 +19,12 @@
 #include "pictures/MetafileReader.h"
 #include "qt/PictureDrawing.h"
 
+// Fontconfig keeps the patterns it has matched in caches that point into
+// one another by offsets rather than pointers, so the leak checker cannot
+// see that they are still held. They are fontconfig's, grow only with new
+// font names, and are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication app(*argc, *argv);

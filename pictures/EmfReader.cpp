@@ -1,10 +1,12 @@
 // Enhanced metafiles (EMF): a header record, drawing records, an EOF record.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/MetafilePlayer.h"
+#include "pictures/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -16,6 +18,14 @@ constexpr std::size_t kHeaderWithMicrometres = 108;   // + szlMicrometers
 constexpr std::size_t kRecordHead = 8;                // type and size
 // The reference device when a header gives no usable size for it.
 constexpr double kFallbackPixelsPerMm = kScreenPixelsPerInch / 25.4;
+// The resolutions of real reference devices: screens from 72 dpi, printers
+// and image setters up to 5,080, a fax's pixels twice as tall as wide. A
+// header beyond them names no device; it is treated as one that gives no
+// size, so the frame keeps its proportions instead of mapping to millions
+// of pixels on one axis.
+constexpr double kMinPixelsPerMm = 1;    // 25 dpi
+constexpr double kMaxPixelsPerMm = 400;  // 10,160 dpi
+constexpr double kMaxPixelAspect = 4;
 constexpr double kHundredthsMmPerInch = 2540;
 constexpr std::uint32_t kStockObject = 0x80000000;
 
@@ -90,23 +100,9 @@ enum : std::uint32_t {
 constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;       // the spacing array holds x and y advances
 
-// A pattern brush is drawn in this grey: the pattern bitmap is not kept.
-constexpr TColor kPatternGrey = 0x808080;
-
-TColor ColorRef(std::uint32_t v) {
-  // 0x01 in the high byte: an index into a logical palette, which is not
-  // kept; such colours are drawn black.
-  if ((v >> 24) == 0x01) return 0x000000;
-  return v & 0xFFFFFF;
-}
-
 TMetaPoint PointL(ByteReader& r) {
   const double x = r.I32();
   return {x, static_cast<double>(r.I32())};
-}
-TMetaPoint PointS(ByteReader& r) {
-  const double x = r.I16();
-  return {x, static_cast<double>(r.I16())};
 }
 TMetaRect RectL(ByteReader& r) {
   TMetaRect b;
@@ -126,22 +122,6 @@ TMetaTransform XForm(ByteReader& r) {
   m.Dx = std::bit_cast<float>(r.U32());
   m.Dy = std::bit_cast<float>(r.U32());
   return m;
-}
-
-// `count` items of `itemSize` bytes must fit in what is left of the record;
-// a larger count is a damaged record, not a short read.
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize) {
-  if (CheckedMul(count, itemSize) > r.Remaining())
-    throw DecodeError(DecodeFailure::Malformed, "count exceeds the record");
-}
-
-std::vector<TMetaPoint> Points(ByteReader& r, std::size_t count, bool small) {
-  NeedItems(r, count, small ? 4 : 8);
-  if (count > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
-  std::vector<TMetaPoint> points;
-  points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) points.push_back(small ? PointS(r) : PointL(r));
-  return points;
 }
 
 TMetaPenStyle PenStyleOf(std::uint32_t style) {
@@ -231,9 +211,7 @@ void TEmfReader::Select(std::uint32_t index) {
   }
   const TObject* object = objects_->Get(index);
   if (!object) return;  // an empty slot: GDI fails the selection and playback goes on
-  if (const auto* pen = std::get_if<TMetaPen>(object)) dc.Pen = *pen;
-  if (const auto* brush = std::get_if<TMetaBrush>(object)) dc.Brush = *brush;
-  if (const auto* font = std::get_if<TMetaFont>(object)) dc.Font = *font;
+  player_->SelectObject(*object);
 }
 
 void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
@@ -250,7 +228,7 @@ void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
     sum = CheckedAdd(sum, counts.back());
   }
   if (sum != total) throw DecodeError(DecodeFailure::Malformed, "polygon counts disagree with the total");
-  const std::vector<TMetaPoint> points = Points(r, total, small);
+  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
   if (polygon)
     player_->PolyPolygon(points, counts);
   else
@@ -320,7 +298,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_POLYLINETO16: {
       const bool small = type >= EMR_POLYBEZIER16;
       r.Skip(16);  // bounds
-      const std::vector<TMetaPoint> points = Points(r, r.U32(), small);
+      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small);
       switch (small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type) {
         case EMR_POLYBEZIER: p.PolyBezier(points); break;
         case EMR_POLYGON: p.Polygon(points); break;
@@ -432,8 +410,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       const TMetaPoint width = PointL(r);
       TMetaPen pen;
       pen.Style = PenStyleOf(style);
-      pen.Cap = static_cast<TMetaPenCap>(std::min<std::uint32_t>((style >> 8) & 0x0F, 2));
-      pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));
+      SetPenEnds(pen, style);
       pen.Width = std::fabs(width.X);
       pen.Color = ColorRef(r.U32());
       objects_->Put(index, pen);
@@ -447,8 +424,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       const std::uint32_t brushStyle = r.U32();
       TMetaPen pen;
       pen.Style = brushStyle == 1 ? TMetaPenStyle::Null : PenStyleOf(style);
-      pen.Cap = static_cast<TMetaPenCap>(std::min<std::uint32_t>((style >> 8) & 0x0F, 2));
-      pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));
+      SetPenEnds(pen, style);
       // A cosmetic pen is one device pixel wide whatever its width says.
       const bool geometric = (style & 0x000F0000) == 0x00010000;
       pen.Width = geometric ? static_cast<double>(width) : 0.0;
@@ -459,32 +435,12 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_CREATEBRUSHINDIRECT: {
       const std::uint32_t index = r.U32();
       const std::uint32_t style = r.U32();
-      TMetaBrush brush;
-      brush.Color = ColorRef(r.U32());
-      const std::uint32_t hatch = r.U32();
-      switch (style) {
-        case 0: brush.Style = TMetaBrushStyle::Solid; break;
-        case 1: brush.Style = TMetaBrushStyle::Null; break;
-        case 2:
-          brush.Style = hatch <= 5 ? TMetaBrushStyle::Hatched : TMetaBrushStyle::Solid;
-          brush.Hatch = static_cast<TMetaHatch>(std::min<std::uint32_t>(hatch, 5));
-          break;
-        default:
-          brush.Style = TMetaBrushStyle::Pattern;
-          brush.Color = kPatternGrey;
-          break;
-      }
-      objects_->Put(index, brush);
+      const TColor color = ColorRef(r.U32());
+      objects_->Put(index, LogBrush(style, color, r.U32()));
       break;
     }
     case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-      TMetaBrush brush;
-      brush.Style = TMetaBrushStyle::Pattern;
-      brush.Color = kPatternGrey;
-      objects_->Put(r.U32(), brush);
-      break;
-    }
+    case EMR_CREATEDIBPATTERNBRUSHPT: objects_->Put(r.U32(), PatternBrush()); break;
     case EMR_EXTCREATEFONTINDIRECTW: {
       const std::uint32_t index = r.U32();
       objects_->Put(index, ReadLogFont(r));
@@ -551,8 +507,13 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   double pxPerMmX = kFallbackPixelsPerMm;
   double pxPerMmY = kFallbackPixelsPerMm;
   if (devicePixels.X > 0 && devicePixels.Y > 0 && deviceUm.X > 0 && deviceUm.Y > 0) {
-    pxPerMmX = devicePixels.X * 1000 / deviceUm.X;
-    pxPerMmY = devicePixels.Y * 1000 / deviceUm.Y;
+    const double x = devicePixels.X * 1000 / deviceUm.X;
+    const double y = devicePixels.Y * 1000 / deviceUm.Y;
+    auto plausible = [](double v) { return v >= kMinPixelsPerMm && v <= kMaxPixelsPerMm; };
+    if (plausible(x) && plausible(y) && std::max(x, y) <= kMaxPixelAspect * std::min(x, y)) {
+      pxPerMmX = x;
+      pxPerMmY = y;
+    }
   }
 
   // The picture shows its frame; without one, its bounds (inclusive edges).
@@ -580,20 +541,18 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   const std::span<const std::uint8_t> records = data_.first(totalBytes);
   std::size_t at = headerSize;
   for (;;) {
-    if (records.size() - at < kRecordHead) throw DecodeError(DecodeFailure::Truncated, "no EOF record");
-    ByteReader head(records.subspan(at, kRecordHead));
+    ByteReader head = RecordHead(records, at, kRecordHead);
     const std::uint32_t type = head.U32();
     const std::uint32_t size = head.U32();
-    if (size < kRecordHead || size % 4 != 0) throw DecodeError(DecodeFailure::Malformed, "bad record size");
-    if (size > records.size() - at) throw DecodeError(DecodeFailure::Truncated, "record past the end");
+    if (size % 4 != 0) throw DecodeError(DecodeFailure::Malformed, "bad record size");
+    const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    const std::span<const std::uint8_t> record = records.subspan(at, size);
     Play(type, ByteReader(record), ByteReader(record.subspan(kRecordHead)));
     at += size;
   }
 
   return std::make_unique<TMetafile>(MetafileFormat::Enhanced, width, height, shown,
-                                     std::move(player_->Transforms()), std::move(player_->Records()));
+                                     player_->TakeList());
 }
 
 }  // namespace

@@ -21,8 +21,11 @@
 //   - WMF without that header: the first window extent (SetWindowExt), taken
 //     in hundredths of a millimetre, or the extent of what it draws when it
 //     sets no window.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +82,7 @@ struct TMetaPen {
   TMetaPenJoin Join = TMetaPenJoin::Round;
   double Width = 0;  // logical units; 0 is the thinnest line the device draws
   TColor Color = 0x000000;
+  friend bool operator==(const TMetaPen&, const TMetaPen&) = default;
 };
 
 enum class TMetaBrushStyle : std::uint8_t { Solid, Null, Hatched, Pattern };
@@ -88,6 +92,7 @@ struct TMetaBrush {
   TMetaBrushStyle Style = TMetaBrushStyle::Solid;
   TMetaHatch Hatch = TMetaHatch::Horizontal;
   TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
+  friend bool operator==(const TMetaBrush&, const TMetaBrush&) = default;
 };
 
 struct TMetaFont {
@@ -102,39 +107,23 @@ struct TMetaFont {
   bool StrikeOut = false;
   std::uint8_t CharSet = 0;
   std::u16string FaceName;
+  friend bool operator==(const TMetaFont&, const TMetaFont&) = default;
 };
 
 // The figures of a path. MoveTo and LineTo take one point, CubicTo three
 // (two control points and the end point), Close none.
 enum class TMetaVerb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
-struct TMetaPath {
-  std::vector<TMetaVerb> Verbs;
-  std::vector<TMetaPoint> Points;
-};
 
 enum class TMetaFillRule : std::uint8_t { Alternate, Winding };
 enum class TMetaHAlign : std::uint8_t { Left, Center, Right };
 enum class TMetaVAlign : std::uint8_t { Top, Baseline, Bottom };
 
-enum class TMetaRecordKind : std::uint8_t {
-  Rectangle,  // Box
-  RoundRect,  // Box, Corner (the width and height of the corner ellipse)
-  Ellipse,    // Box
-  Path,       // Path: polylines, polygons, poly-polygons, lines, Bézier curves, arcs, GDI paths
-  Text,       // Origin, Text, Advances, Font, ...
-};
-
-struct TMetaRecord {
-  TMetaRecordKind Kind = TMetaRecordKind::Path;
-  std::uint32_t Transform = 0;  // index into TMetafile::Transforms()
-
-  // The clip rectangle in picture units, when one was set.
-  bool Clipped = false;
-  TMetaRect Clip;
-
-  // Shapes: whether the outline is drawn with Pen and the inside with Brush.
-  bool Stroke = false;
-  bool Fill = false;
+// What a record is drawn with, shared by the records drawn alike. A shape
+// keeps the text fields at their defaults and text the shape fields, so
+// that changing one does not make a new style for the other.
+struct TMetaStyle {
+  // Shapes: whether the outline is drawn with Pen and the inside with Brush
+  // is the record's; these are what they are drawn with.
   TMetaPen Pen;
   TMetaBrush Brush;
   TMetaFillRule FillRule = TMetaFillRule::Alternate;
@@ -142,36 +131,72 @@ struct TMetaRecord {
   // cells of text are filled with BackColor.
   bool OpaqueBackground = false;
   TColor BackColor = 0xFFFFFF;
-
-  TMetaRect Box;
-  TMetaPoint Corner;
-  TMetaPath Path;
-
-  // Text: Origin is the reference point that Align places the text at.
-  TMetaPoint Origin;
-  std::u16string Text;
-  std::vector<double> Advances;  // per character, logical units; empty when the file gives none
-  TMetaFont Font;
+  // The clip rectangle in picture units, when one was set.
+  bool Clipped = false;
+  TMetaRect Clip;
+  // Text.
   TColor TextColor = 0x000000;
+  std::uint32_t Font = 0;  // index into the list's Fonts
+  friend bool operator==(const TMetaStyle&, const TMetaStyle&) = default;
+};
+
+enum class TMetaRecordKind : std::uint8_t {
+  Rectangle,  // points: two corners of the box
+  RoundRect,  // points: two corners of the box, then the width and height of the corner ellipse
+  Ellipse,    // points: two corners of the box
+  Path,       // points and verbs: polylines, polygons, poly-polygons, lines, Bézier curves, arcs, GDI paths
+  Text,       // points: the origin, then two corners of the text box; characters, and their advances
+};
+
+// One drawing record. It holds no geometry of its own: its points, verbs,
+// characters and advances are runs of the display list's arrays, so that a
+// record costs the same few bytes whatever it draws.
+struct TMetaRecord {
+  TMetaRecordKind Kind = TMetaRecordKind::Path;
+  bool Stroke = false;  // shapes: the outline is drawn
+  bool Fill = false;    // shapes: the inside is drawn
+  // Text: Origin is the reference point that the alignment places the text at.
   TMetaHAlign HAlign = TMetaHAlign::Left;
   TMetaVAlign VAlign = TMetaVAlign::Top;
   bool FillTextBox = false;  // the box is filled with BackColor first
   bool ClipToTextBox = false;
-  TMetaRect TextBox;  // logical units
+  std::uint32_t Transform = 0;  // index into Transforms
+  std::uint32_t Style = 0;      // index into Styles
+  std::uint32_t FirstPoint = 0;
+  std::uint32_t PointCount = 0;
+  std::uint32_t FirstItem = 0;  // Path: into Verbs; Text: into Chars
+  std::uint32_t ItemCount = 0;
+  // Text: into Advances, one per character (logical units), or kNoAdvances
+  // when the file gives none.
+  std::uint32_t FirstAdvance = kNoAdvances;
+  static constexpr std::uint32_t kNoAdvances = 0xFFFFFFFF;
+};
+
+// The records and the arrays they refer to.
+struct TMetaDisplayList {
+  std::vector<TMetaRecord> Records;
+  std::vector<TMetaTransform> Transforms;
+  std::vector<TMetaStyle> Styles;
+  std::vector<TMetaFont> Fonts;
+  std::vector<TMetaPoint> Points;
+  std::vector<TMetaVerb> Verbs;
+  std::u16string Chars;
+  std::vector<double> Advances;
+
+  // The memory the list holds, face names included.
+  std::size_t Bytes() const;
+  // Gives back what growing the arrays left unused.
+  void ShrinkToFit();
 };
 
 class TMetafile final : public TGraphic {
  public:
   // An empty picture of the given size.
-  TMetafile(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
-  TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame,
-            std::vector<TMetaTransform> transforms, std::vector<TMetaRecord> records)
-      : format_(format),
-        width_(width),
-        height_(height),
-        frame_(frame),
-        transforms_(std::move(transforms)),
-        records_(std::move(records)) {}
+  TMetafile(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
+    list_.Transforms.emplace_back();
+  }
+  TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame, TMetaDisplayList list)
+      : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)) {}
 
   TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
   std::int32_t Width() const override { return width_; }
@@ -179,8 +204,9 @@ class TMetafile final : public TGraphic {
 
   MetafileFormat Format() const { return format_; }
   const TMetaRect& Frame() const { return frame_; }
-  const std::vector<TMetaTransform>& Transforms() const { return transforms_; }
-  const std::vector<TMetaRecord>& Records() const { return records_; }
+  const TMetaDisplayList& List() const { return list_; }
+  const std::vector<TMetaRecord>& Records() const { return list_.Records; }
+  const std::vector<TMetaTransform>& Transforms() const { return list_.Transforms; }
 
   // Picture units to a target rectangle: Frame() onto `target`. An empty
   // frame maps everything onto the target's top-left corner.
@@ -192,16 +218,45 @@ class TMetafile final : public TGraphic {
     m.Dy = target.Top - frame_.Top * m.M22;
     return m;
   }
-  // A record's logical units to picture units.
-  const TMetaTransform& TransformOf(const TMetaRecord& record) const { return transforms_.at(record.Transform); }
+
+  // What a record of this picture refers to. TransformOf takes its logical
+  // units to picture units.
+  const TMetaTransform& TransformOf(const TMetaRecord& r) const { return list_.Transforms.at(r.Transform); }
+  const TMetaStyle& StyleOf(const TMetaRecord& r) const { return list_.Styles.at(r.Style); }
+  const TMetaFont& FontOf(const TMetaRecord& r) const { return list_.Fonts.at(StyleOf(r).Font); }
+  std::span<const TMetaPoint> PointsOf(const TMetaRecord& r) const {
+    return std::span(list_.Points).subspan(r.FirstPoint, r.PointCount);
+  }
+  std::span<const TMetaVerb> VerbsOf(const TMetaRecord& r) const {
+    return r.Kind == TMetaRecordKind::Path ? std::span(list_.Verbs).subspan(r.FirstItem, r.ItemCount)
+                                           : std::span<const TMetaVerb>();
+  }
+  std::u16string_view TextOf(const TMetaRecord& r) const {
+    return r.Kind == TMetaRecordKind::Text ? std::u16string_view(list_.Chars).substr(r.FirstItem, r.ItemCount)
+                                           : std::u16string_view();
+  }
+  std::span<const double> AdvancesOf(const TMetaRecord& r) const {
+    if (r.Kind != TMetaRecordKind::Text || r.FirstAdvance == TMetaRecord::kNoAdvances) return {};
+    return std::span(list_.Advances).subspan(r.FirstAdvance, r.ItemCount);
+  }
+  // Rectangles, ellipses, round rectangles; logical units, edges as written.
+  TMetaRect BoxOf(const TMetaRecord& r) const {
+    const std::span<const TMetaPoint> p = PointsOf(r);
+    return {p[0].X, p[0].Y, p[1].X, p[1].Y};
+  }
+  TMetaPoint CornerOf(const TMetaRecord& r) const { return PointsOf(r)[2]; }
+  TMetaPoint OriginOf(const TMetaRecord& r) const { return PointsOf(r)[0]; }
+  TMetaRect TextBoxOf(const TMetaRecord& r) const {
+    const std::span<const TMetaPoint> p = PointsOf(r);
+    return {p[1].X, p[1].Y, p[2].X, p[2].Y};
+  }
 
  private:
   MetafileFormat format_ = MetafileFormat::Enhanced;
   std::int32_t width_;
   std::int32_t height_;
   TMetaRect frame_;
-  std::vector<TMetaTransform> transforms_{TMetaTransform{}};
-  std::vector<TMetaRecord> records_;
+  TMetaDisplayList list_;
 };
 
 }  // namespace rt

@@ -104,32 +104,42 @@ void TObjectTable::CheckIndex(std::size_t index) const {
   if (index >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object index outside the table");
 }
 
+void TObjectTable::Occupy(std::size_t index, TObject object) {
+  slots_[index] = std::move(object);
+  if (Empty(index)) free_.push(index);
+}
+
 void TObjectTable::Put(std::size_t index, TObject object) {
   CheckIndex(index);
+  for (std::size_t gap = slots_.size(); gap < index; ++gap) free_.push(gap);
   if (index >= slots_.size()) slots_.resize(index + 1);
-  slots_[index] = std::move(object);
+  Occupy(index, std::move(object));
 }
 
 void TObjectTable::PutLowestFree(TObject object) {
-  for (TObject& slot : slots_) {
-    if (std::holds_alternative<std::monostate>(slot)) {
-      slot = std::move(object);
-      return;
-    }
+  while (!free_.empty() && !Empty(free_.top())) free_.pop();
+  if (!free_.empty()) {
+    const std::size_t index = free_.top();
+    free_.pop();
+    Occupy(index, std::move(object));
+    return;
   }
   if (slots_.size() >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object table full");
-  slots_.push_back(std::move(object));
+  slots_.emplace_back();
+  Occupy(slots_.size() - 1, std::move(object));
 }
 
 const TObject* TObjectTable::Get(std::size_t index) const {
   CheckIndex(index);
-  if (index >= slots_.size() || std::holds_alternative<std::monostate>(slots_[index])) return nullptr;
+  if (index >= slots_.size() || Empty(index)) return nullptr;
   return &slots_[index];
 }
 
 void TObjectTable::Erase(std::size_t index) {
   CheckIndex(index);
-  if (index < slots_.size()) slots_[index] = std::monostate{};
+  if (index >= slots_.size() || Empty(index)) return;
+  slots_[index] = std::monostate{};
+  free_.push(index);
 }
 
 // --- Mapping ---
@@ -236,20 +246,19 @@ void TPlayer::RestoreDc(std::int32_t which) {
   saved_.resize(level);
 }
 
+void TPlayer::SelectObject(const TObject& object) {
+  if (const auto* pen = std::get_if<TMetaPen>(&object)) dc_.Pen = *pen;
+  if (const auto* brush = std::get_if<TMetaBrush>(&object)) dc_.Brush = *brush;
+  if (const auto* font = std::get_if<TMetaFont>(&object)) dc_.Font = *font;
+}
+
 // --- Emitting records ---
 
-TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) {
+TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) const {
   TMetaRecord r;
   r.Kind = kind;
-  r.Clipped = dc_.Clipped;
-  r.Clip = dc_.Clip;
-  r.Pen = dc_.Pen;
-  r.Brush = dc_.Brush;
   r.Stroke = dc_.Pen.Style != TMetaPenStyle::Null;
   r.Fill = dc_.Brush.Style != TMetaBrushStyle::Null;
-  r.FillRule = dc_.FillRule;
-  r.OpaqueBackground = dc_.Opaque;
-  r.BackColor = dc_.BackColor;
   return r;
 }
 
@@ -259,15 +268,70 @@ void TPlayer::CountPoints(std::size_t points) {
   if (totalPoints_ > kMaxTotalPoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
 }
 
-void TPlayer::Emit(TMetaRecord&& record, std::size_t points) {
+namespace {
+
+// Records drawn alike mostly follow one another, or take turns with a few
+// others (a fill and its outline, states saved and restored): an entry equal
+// to one of the last few added is shared instead of added again.
+constexpr std::size_t kRecentEntries = 8;
+
+template <typename T>
+std::uint32_t Intern(std::vector<T>& table, const T& value) {
+  const std::size_t n = table.size();
+  for (std::size_t i = n; i > 0 && n - i < kRecentEntries; --i)
+    if (table[i - 1] == value) return static_cast<std::uint32_t>(i - 1);
+  table.push_back(value);
+  return static_cast<std::uint32_t>(n);
+}
+
+// Runs of the list's arrays are 32-bit; the limits keep them far below.
+std::uint32_t Index(std::size_t at) {
+  if (at > 0xFFFFFFF0u) throw DecodeError(DecodeFailure::TooLarge, "display list too large");
+  return static_cast<std::uint32_t>(at);
+}
+
+}  // namespace
+
+std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
+  TMetaStyle style;
+  style.OpaqueBackground = dc_.Opaque;
+  style.BackColor = dc_.BackColor;
+  style.Clipped = dc_.Clipped;
+  if (dc_.Clipped) style.Clip = dc_.Clip;
+  if (record.Kind == TMetaRecordKind::Text) {
+    style.TextColor = dc_.TextColor;
+    style.Font = Intern(list_.Fonts, dc_.Font);
+  } else {
+    style.Pen = dc_.Pen;
+    style.Brush = dc_.Brush;
+    style.FillRule = dc_.FillRule;
+  }
+  return Intern(list_.Styles, style);
+}
+
+void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
+                   const TMetaTransform& transform) {
   if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text) return;
-  if (records_.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
-  CountPoints(points);
-  const TMetaTransform m = CurrentTransform();
-  CheckFinite(m);
-  if (transforms_.empty() || !(transforms_.back() == m)) transforms_.push_back(m);
-  record.Transform = static_cast<std::uint32_t>(transforms_.size() - 1);
-  records_.push_back(std::move(record));
+  if (list_.Records.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+  CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
+  CheckFinite(transform);
+  record.Transform = Intern(list_.Transforms, transform);
+  record.Style = StyleOf(record);
+  record.FirstPoint = Index(list_.Points.size());
+  record.PointCount = Index(points.size());
+  list_.Points.insert(list_.Points.end(), points.begin(), points.end());
+  if (record.Kind == TMetaRecordKind::Path) {
+    record.FirstItem = Index(list_.Verbs.size());
+    record.ItemCount = Index(verbs.size());
+    list_.Verbs.insert(list_.Verbs.end(), verbs.begin(), verbs.end());
+  }
+  list_.Records.push_back(record);
+}
+
+TMetaDisplayList TPlayer::TakeList() {
+  if (list_.Transforms.empty()) list_.Transforms.emplace_back();
+  list_.ShrinkToFit();
+  return std::move(list_);
 }
 
 void TPlayer::Shape(TMetaPath&& path, bool closed) {
@@ -277,9 +341,7 @@ void TPlayer::Shape(TMetaPath&& path, bool closed) {
   }
   TMetaRecord r = NewRecord(TMetaRecordKind::Path);
   if (!closed) r.Fill = false;
-  const std::size_t points = path.Points.size();
-  r.Path = std::move(path);
-  Emit(std::move(r), points);
+  Emit(r, path.Points, path.Verbs, CurrentTransform());
 }
 
 void TPlayer::AppendToPath(const TMetaPath& path) {
@@ -329,17 +391,10 @@ void TPlayer::DrawPath(bool stroke, bool fill) {
   TMetaRecord r = NewRecord(TMetaRecordKind::Path);
   r.Stroke = stroke && r.Stroke;
   r.Fill = fill && r.Fill;
-  const std::size_t points = path_.Points.size();
-  r.Path = std::move(path_);
+  const TMetaPath path = std::move(path_);
   path_ = {};
   // The path keeps the units of its first figure, not the current ones.
-  if (r.Stroke || r.Fill) {
-    if (records_.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
-    CountPoints(points);
-    if (transforms_.empty() || !(transforms_.back() == pathTransform_)) transforms_.push_back(pathTransform_);
-    r.Transform = static_cast<std::uint32_t>(transforms_.size() - 1);
-    records_.push_back(std::move(r));
-  }
+  Emit(r, path.Points, path.Verbs, pathTransform_);
 }
 
 // --- Drawing ---
@@ -363,11 +418,8 @@ void TPlayer::LineTo(TMetaPoint p) {
 }
 
 void TPlayer::Polyline(std::span<const TMetaPoint> points) {
-  if (points.size() < 2) return;
-  TMetaPath path;
-  PathMoveTo(path, points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
-  Shape(std::move(path), false);
+  const std::size_t count = points.size();
+  PolyFigures(points, std::span(&count, 1), false);
 }
 
 void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
@@ -380,39 +432,30 @@ void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
 }
 
 void TPlayer::Polygon(std::span<const TMetaPoint> points) {
-  if (points.size() < 2) return;
-  TMetaPath path;
-  PathMoveTo(path, points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) PathLineTo(path, points[i]);
-  PathClose(path);
-  Shape(std::move(path), true);
+  const std::size_t count = points.size();
+  PolyFigures(points, std::span(&count, 1), true);
 }
 
 void TPlayer::PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
-  TMetaPath path;
-  std::size_t at = 0;
-  for (std::size_t count : counts) {
-    std::span<const TMetaPoint> polygon = points.subspan(at, count);
-    at += count;
-    if (polygon.size() < 2) continue;
-    PathMoveTo(path, polygon[0]);
-    for (std::size_t i = 1; i < polygon.size(); ++i) PathLineTo(path, polygon[i]);
-    PathClose(path);
-  }
-  if (!path.Verbs.empty()) Shape(std::move(path), true);
+  PolyFigures(points, counts, true);
 }
 
 void TPlayer::PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::size_t> counts) {
+  PolyFigures(points, counts, false);
+}
+
+void TPlayer::PolyFigures(std::span<const TMetaPoint> points, std::span<const std::size_t> counts, bool closed) {
   TMetaPath path;
   std::size_t at = 0;
   for (std::size_t count : counts) {
-    std::span<const TMetaPoint> line = points.subspan(at, count);
+    std::span<const TMetaPoint> figure = points.subspan(at, count);
     at += count;
-    if (line.size() < 2) continue;
-    PathMoveTo(path, line[0]);
-    for (std::size_t i = 1; i < line.size(); ++i) PathLineTo(path, line[i]);
+    if (figure.size() < 2) continue;
+    PathMoveTo(path, figure[0]);
+    for (std::size_t i = 1; i < figure.size(); ++i) PathLineTo(path, figure[i]);
+    if (closed) PathClose(path);
   }
-  if (!path.Verbs.empty()) Shape(std::move(path), false);
+  if (!path.Verbs.empty()) Shape(std::move(path), closed);
 }
 
 void TPlayer::PolyBezier(std::span<const TMetaPoint> points) {
@@ -444,9 +487,8 @@ void TPlayer::Rectangle(const TMetaRect& box) {
     AppendToPath(path);
     return;
   }
-  TMetaRecord r = NewRecord(TMetaRecordKind::Rectangle);
-  r.Box = box;
-  Emit(std::move(r), 2);
+  const TMetaPoint corners[2] = {{box.Left, box.Top}, {box.Right, box.Bottom}};
+  Emit(NewRecord(TMetaRecordKind::Rectangle), corners, {}, CurrentTransform());
 }
 
 void TPlayer::RoundRect(const TMetaRect& box, TMetaPoint corner) {
@@ -469,10 +511,8 @@ void TPlayer::RoundRect(const TMetaRect& box, TMetaPoint corner) {
     AppendToPath(path);
     return;
   }
-  TMetaRecord r = NewRecord(TMetaRecordKind::RoundRect);
-  r.Box = box;
-  r.Corner = corner;
-  Emit(std::move(r), 3);
+  const TMetaPoint points[3] = {{box.Left, box.Top}, {box.Right, box.Bottom}, corner};
+  Emit(NewRecord(TMetaRecordKind::RoundRect), points, {}, CurrentTransform());
 }
 
 void TPlayer::Ellipse(const TMetaRect& box) {
@@ -484,9 +524,8 @@ void TPlayer::Ellipse(const TMetaRect& box) {
     AppendToPath(path);
     return;
   }
-  TMetaRecord r = NewRecord(TMetaRecordKind::Ellipse);
-  r.Box = box;
-  Emit(std::move(r), 2);
+  const TMetaPoint corners[2] = {{box.Left, box.Top}, {box.Right, box.Bottom}};
+  Emit(NewRecord(TMetaRecordKind::Ellipse), corners, {}, CurrentTransform());
 }
 
 // Appends the elliptic arc of `box` from the ray through `start` to the ray
@@ -576,11 +615,6 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
   TMetaRecord r = NewRecord(TMetaRecordKind::Text);
   r.Stroke = false;
   r.Fill = false;
-  r.Origin = origin;
-  r.Text = std::move(text);
-  r.Advances = std::move(advances);
-  r.Font = dc_.Font;
-  r.TextColor = dc_.TextColor;
   switch (dc_.TextAlign & 0x06) {
     case 0x02: r.HAlign = TMetaHAlign::Right; break;
     case 0x06: r.HAlign = TMetaHAlign::Center; break;
@@ -593,9 +627,15 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
   }
   r.FillTextBox = fillBox;
   r.ClipToTextBox = (options & kEtoClipped) != 0;
-  r.TextBox = box;
-  const std::size_t points = r.Advances.size() + 1;
-  Emit(std::move(r), points);
+  r.FirstItem = Index(list_.Chars.size());
+  r.ItemCount = Index(text.size());
+  if (!advances.empty()) r.FirstAdvance = Index(list_.Advances.size());
+  const TMetaPoint points[3] = {origin, {box.Left, box.Top}, {box.Right, box.Bottom}};
+  const std::size_t records = list_.Records.size();
+  Emit(r, points, {}, CurrentTransform());
+  if (list_.Records.size() == records) return;
+  list_.Chars += text;
+  list_.Advances.insert(list_.Advances.end(), advances.begin(), advances.end());
 }
 
 // --- Clipping ---
@@ -633,22 +673,23 @@ void TPlayer::SelectClipRegion(const TMetaRect* bounds, TRegionMode mode) {
 
 bool TPlayer::DrawnBounds(TMetaRect& out) const {
   bool any = false;
-  for (const TMetaRecord& r : records_) {
-    const TMetaTransform& m = transforms_[r.Transform];
+  for (const TMetaRecord& r : list_.Records) {
+    const TMetaTransform& m = list_.Transforms[r.Transform];
+    const std::span<const TMetaPoint> points = std::span(list_.Points).subspan(r.FirstPoint, r.PointCount);
     switch (r.Kind) {
       case TMetaRecordKind::Rectangle:
       case TMetaRecordKind::RoundRect:
       case TMetaRecordKind::Ellipse: {
-        const TMetaRect b = MapBounds(m, r.Box);
+        const TMetaRect b = MapBounds(m, {points[0].X, points[0].Y, points[1].X, points[1].Y});
         Include(out, any, {b.Left, b.Top});
         Include(out, any, {b.Right, b.Bottom});
         break;
       }
       case TMetaRecordKind::Path:
-        for (const TMetaPoint& p : r.Path.Points) Include(out, any, m.Map(p));
+        for (const TMetaPoint& p : points) Include(out, any, m.Map(p));
         break;
       case TMetaRecordKind::Text:
-        Include(out, any, m.Map(r.Origin));
+        Include(out, any, m.Map(points[0]));
         break;
     }
   }

@@ -5,7 +5,9 @@
 // The format readers parse bytes; this is where both formats mean the same.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <queue>
 #include <span>
 #include <string>
 #include <variant>
@@ -15,9 +17,12 @@
 
 namespace rt::metafile {
 
-// The largest metafile read. Real drawings are far smaller; the display list
-// of a file takes up to four times its size (16-bit points become doubles).
-// It also bounds the number of records: at least 6 bytes each.
+// The largest metafile read. Real drawings are far smaller. The display list
+// takes memory in proportion to the file: 36 bytes a record and 16 a point,
+// so five times the 14 bytes of a WMF rectangle, seven times the 10 of a WMF
+// line, and at most a little over twelve times the 22 of a WMF pie, whose
+// whole ellipse becomes fourteen points of Bézier curves. It also bounds
+// the number of records: at least 6 bytes each.
 inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
 // Drawing records kept: beyond this a "drawing" is no longer a picture one
 // draws but a dump, and the list would pass a few hundred megabytes.
@@ -34,6 +39,12 @@ inline constexpr std::size_t kMaxTextChars = 32'767;
 // Nested SaveDC levels: every level copies the whole state.
 inline constexpr std::size_t kMaxSavedStates = 1'024;
 
+// A path as the player builds it, before it becomes a record.
+struct TMetaPath {
+  std::vector<TMetaVerb> Verbs;
+  std::vector<TMetaPoint> Points;
+};
+
 enum class TMapMode : std::uint8_t { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips, Isotropic, Anisotropic };
 
 // An object of a file's object table. Palettes, regions, colour spaces and
@@ -48,6 +59,8 @@ class TObjectTable {
   // Throws Malformed when the index is outside the table.
   void Put(std::size_t index, TObject object);
   // The lowest free slot, as WMF playback assigns them; Malformed when full.
+  // Amortised O(log n): a file may fill the table and then delete and create
+  // objects at every record.
   void PutLowestFree(TObject object);
   // Null for an empty slot; Malformed outside the table.
   const TObject* Get(std::size_t index) const;
@@ -55,8 +68,13 @@ class TObjectTable {
 
  private:
   void CheckIndex(std::size_t index) const;
+  bool Empty(std::size_t index) const { return std::holds_alternative<std::monostate>(slots_[index]); }
+  void Occupy(std::size_t index, TObject object);
   std::size_t capacity_;
   std::vector<TObject> slots_;  // grows up to capacity_ as slots are used
+  // Every empty slot below slots_.size(), lowest on top; an entry whose slot
+  // was taken since is dropped when it comes to the top.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> free_;
 };
 
 struct TDcState {
@@ -116,6 +134,10 @@ class TPlayer {
   void SaveDc();
   void RestoreDc(std::int32_t which);
 
+  // Makes a pen, brush or font of the object table the current one; other
+  // objects change nothing here.
+  void SelectObject(const TObject& object);
+
   // Drawing, in logical units.
   void MoveTo(TMetaPoint p);
   void LineTo(TMetaPoint p);
@@ -148,16 +170,23 @@ class TPlayer {
   void IntersectClipRect(const TMetaRect& box);
   void SelectClipRegion(const TMetaRect* bounds, TRegionMode mode);
 
-  std::vector<TMetaTransform>& Transforms() { return transforms_; }
-  std::vector<TMetaRecord>& Records() { return records_; }
   // The extent of everything drawn, in picture units; false when nothing is.
   bool DrawnBounds(TMetaRect& out) const;
+  // What was drawn, trimmed to its size; the player keeps nothing of it.
+  TMetaDisplayList TakeList();
 
  private:
-  TMetaRecord NewRecord(TMetaRecordKind kind);
-  void Emit(TMetaRecord&& record, std::size_t points);
+  TMetaRecord NewRecord(TMetaRecordKind kind) const;
+  // Adds a record drawn under `transform` with its points and verbs, when it
+  // draws anything.
+  void Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
+            const TMetaTransform& transform);
   void CountPoints(std::size_t points);
+  std::uint32_t StyleOf(const TMetaRecord& record);
   void Shape(TMetaPath&& path, bool closed);
+  // Polygons (closed) or polylines, each of `counts` points in turn; those of
+  // fewer than two points are left out.
+  void PolyFigures(std::span<const TMetaPoint> points, std::span<const std::size_t> counts, bool closed);
   void AppendToPath(const TMetaPath& path);
   void DrawPath(bool stroke, bool fill);
   void ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TMetaPoint end, bool clockwise,
@@ -167,8 +196,7 @@ class TPlayer {
   double pixelsPerMmX_;
   double pixelsPerMmY_;
   std::vector<TDcState> saved_;
-  std::vector<TMetaTransform> transforms_;
-  std::vector<TMetaRecord> records_;
+  TMetaDisplayList list_;
   std::size_t totalPoints_ = 0;
 
   bool inPath_ = false;

@@ -20,25 +20,60 @@ constexpr png_uint_32 kMaxKeptChunks = 64;
 
 // libpng is C: an error must not unwind its frames as a C++ exception. It
 // leaves through png_longjmp back to the setjmp of the step that called it;
-// those steps hold no object with a destructor, so the jump skips none, and
-// the failure becomes a DecodeError once it is back in C++.
-struct PngInput {
-  ByteReader Reader;
-  bool RanOut = false;
+// that step holds no object with a destructor, so the jump skips none, and
+// the failure becomes a DecodeError once it is back in C++. The callbacks
+// below allocate nothing and throw nothing.
+//
+// The image is read progressively: libpng calls back with each row as the
+// data arrive. Once the rows are done it inflates no more of the stream, so
+// one padded with deflated zeros (gigabytes from a few megabytes) costs
+// nothing; the sequential reader would inflate all of it to find the end of
+// the stream.
+struct PngProgress {
+  png_bytepp Rows = nullptr;  // Height rows of Width * 4 bytes
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  int Passes = 0;
+  bool WrongForm = false;  // the rows would not be 8-bit RGBA of the header's size
+  bool Complete = false;   // the last row of the last pass has arrived
 };
 
-void ReadData(png_structp png, png_bytep out, png_size_t count) {
-  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (count > input->Reader.Remaining()) {
-    input->RanOut = true;
-    png_error(png, "data ends early");
-  }
-  const std::span<const std::uint8_t> bytes = input->Reader.Bytes(count);
-  std::memcpy(out, bytes.data(), count);
-}
+PngProgress& ProgressOf(png_structp png) { return *static_cast<PngProgress*>(png_get_progressive_ptr(png)); }
 
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
+
+// After the header chunks: asks for 8-bit RGBA rows whatever the stored
+// colour type (palettes and low-depth grey expanded, transparency colours
+// turned into alpha, 16-bit samples rounded to 8 bits, opaque alpha added)
+// and checks that this is what will come.
+void OnInfo(png_structp png, png_infop info) {
+  PngProgress& progress = ProgressOf(png);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  progress.Passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_image_width(png, info) != progress.Width || png_get_image_height(png, info) != progress.Height ||
+      png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 ||
+      png_get_rowbytes(png, info) != std::size_t{progress.Width} * 4) {
+    progress.WrongForm = true;
+    png_error(png, "rows not in the asked-for form");
+  }
+}
+
+// With interlace handling libpng calls this for every row in every pass;
+// `row` is null for a row the pass leaves as it is.
+void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+  PngProgress& progress = ProgressOf(png);
+  if (number >= progress.Height) return;
+  if (row != nullptr) png_progressive_combine_row(png, progress.Rows[number], row);
+  // libpng reads on after this, but inflates nothing more: it drops any
+  // compressed data left once the rows are done. (Pausing it here would
+  // corrupt its count of the bytes it holds.)
+  if (pass == progress.Passes - 1 && number == progress.Height - 1) progress.Complete = true;
+}
 
 class PngReadStruct {
  public:
@@ -61,24 +96,12 @@ class PngReadStruct {
   png_infop info_ = nullptr;
 };
 
-// Reads the header chunks and asks for 8-bit RGBA rows whatever the stored
-// colour type: palettes and low-depth grey expanded, transparency colours
-// turned into alpha, 16-bit samples rounded to 8 bits, opaque alpha added.
-bool ReadInfoStep(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  png_set_expand(png);
-  png_set_scale_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  return true;
-}
-
-bool ReadRowsStep(png_structp png, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+// Hands libpng the whole file. It returns when the data run out; a failure
+// after the last row (a damaged chunk after the image data) leaves the
+// image whole, as reading only up to the last row would.
+bool ProcessStep(png_structp png, png_infop info, std::span<const std::uint8_t> data, const PngProgress& progress) {
+  if (setjmp(png_jmpbuf(png))) return progress.Complete;
+  png_process_data(png, info, const_cast<png_bytep>(data.data()), data.size());
   return true;
 }
 
@@ -104,30 +127,29 @@ PngImage DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
   if (width == 0 || height == 0) throw DecodeError(DecodeFailure::Malformed, "empty PNG");
   if (std::uint64_t{width} * height > maxPixels) throw DecodeError(DecodeFailure::TooLarge, "PNG beyond the limit");
 
+  const std::size_t rowBytes = std::size_t{width} * 4;
+  std::vector<std::uint8_t> rgba(CheckedMul(rowBytes, height));
+  std::vector<png_bytep> rows(height);
+  for (std::size_t y = 0; y < height; ++y) rows[y] = rgba.data() + y * rowBytes;
+
   PngReadStruct reader;
   png_structp png = reader.Png();
   png_infop info = reader.Info();
-  PngInput input{ByteReader(data)};
-  png_set_read_fn(png, &input, ReadData);
+  PngProgress progress;
+  progress.Rows = rows.data();
+  progress.Width = width;
+  progress.Height = height;
+  png_set_progressive_read_fn(png, &progress, OnInfo, OnRow, nullptr);
   png_set_user_limits(png, width, height);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxKeptChunks);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
 
-  auto failed = [&input]() {
-    return DecodeError(input.RanOut ? DecodeFailure::Truncated : DecodeFailure::Malformed, "PNG data rejected");
-  };
-  if (!ReadInfoStep(png, info)) throw failed();
-  if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height ||
-      png_get_channels(png, info) != 4 || png_get_bit_depth(png, info) != 8 ||
-      png_get_rowbytes(png, info) != std::size_t{width} * 4)
-    throw DecodeError(DecodeFailure::Malformed, "PNG rows not in the asked-for form");
-
-  const std::size_t rowBytes = std::size_t{width} * 4;
-  std::vector<std::uint8_t> rgba(CheckedMul(rowBytes, height));
-  std::vector<png_bytep> rows(height);
-  for (std::size_t y = 0; y < height; ++y) rows[y] = rgba.data() + y * rowBytes;
-  if (!ReadRowsStep(png, rows.data())) throw failed();
+  if (!ProcessStep(png, info, data, progress)) {
+    if (progress.WrongForm) throw DecodeError(DecodeFailure::Malformed, "PNG rows not in the asked-for form");
+    throw DecodeError(DecodeFailure::Malformed, "PNG data rejected");
+  }
+  if (!progress.Complete) throw DecodeError(DecodeFailure::Truncated, "PNG data ends before its last row");
 
   PngImage image;
   image.Width = static_cast<std::int32_t>(width);

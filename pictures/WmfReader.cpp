@@ -5,6 +5,7 @@
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/MetafilePlayer.h"
+#include "pictures/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -13,7 +14,7 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22;
 constexpr std::size_t kPlaceableChecksummedWords = 10;  // the words before the checksum
 constexpr std::uint16_t kHeaderWords = 9;
-constexpr std::size_t kRecordHeadWords = 3;  // size (2 words) and function
+constexpr std::size_t kRecordHeadBytes = 6;  // size in words (32-bit) and function
 // A file without the placeable header says nothing of its units. LibreOffice,
 // which writes most such files now, writes hundredths of a millimetre, and a
 // window of them gives a picture of sensible size; no better guess exists.
@@ -62,21 +63,10 @@ enum : std::uint16_t {
   META_EXTTEXTOUT = 0x0A32,
 };
 
-constexpr TColor kPatternGrey = 0x808080;  // a pattern brush: its bitmap is not kept
-
-TColor ColorRef(std::uint32_t v) {
-  if ((v >> 24) == 0x01) return 0x000000;  // a palette index: the palette is not kept
-  return v & 0xFFFFFF;
-}
-
 // WMF stores point coordinates y first in most records.
 TMetaPoint PointYX(ByteReader& r) {
   const double y = r.I16();
   return {static_cast<double>(r.I16()), y};
-}
-TMetaPoint PointXY(ByteReader& r) {
-  const double x = r.I16();
-  return {x, static_cast<double>(r.I16())};
 }
 // bottom, right, top, left
 TMetaRect RectBRTL(ByteReader& r) {
@@ -86,20 +76,6 @@ TMetaRect RectBRTL(ByteReader& r) {
   b.Top = r.I16();
   b.Left = r.I16();
   return b;
-}
-
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize) {
-  if (CheckedMul(count, itemSize) > r.Remaining())
-    throw DecodeError(DecodeFailure::Malformed, "count exceeds the record");
-}
-
-std::vector<TMetaPoint> Points(ByteReader& r, std::size_t count) {
-  NeedItems(r, count, 4);
-  if (count > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
-  std::vector<TMetaPoint> points;
-  points.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) points.push_back(PointXY(r));
-  return points;
 }
 
 // A string of `count` bytes, padded to a whole word.
@@ -121,16 +97,13 @@ template <typename F>
 void ForEachRecord(std::span<const std::uint8_t> data, std::size_t start, F each) {
   std::size_t at = start;
   for (;;) {
-    if (data.size() - at < kRecordHeadWords * 2) throw DecodeError(DecodeFailure::Truncated, "no EOF record");
-    ByteReader head(data.subspan(at, kRecordHeadWords * 2));
+    ByteReader head = RecordHead(data, at, kRecordHeadBytes);
     const std::uint32_t words = head.U32();
     const std::uint16_t function = head.U16();
-    if (words < kRecordHeadWords) throw DecodeError(DecodeFailure::Malformed, "bad record size");
-    if (words > (data.size() - at) / 2) throw DecodeError(DecodeFailure::Truncated, "record past the end");
+    const std::span<const std::uint8_t> record = RecordAt(data, at, kRecordHeadBytes, std::uint64_t{words} * 2);
     if (function == META_EOF) return;
-    const std::size_t bytes = std::size_t{words} * 2;
-    each(TRecordView{function, data.subspan(at + kRecordHeadWords * 2, bytes - kRecordHeadWords * 2)});
-    at += bytes;
+    each(TRecordView{function, record.subspan(kRecordHeadBytes)});
+    at += record.size();
   }
 }
 
@@ -160,8 +133,7 @@ TMetaPen PenOf(std::uint16_t style, double width, TColor color) {
     case 6: pen.Style = TMetaPenStyle::InsideFrame; break;
     default: pen.Style = TMetaPenStyle::Solid; break;
   }
-  pen.Cap = static_cast<TMetaPenCap>(std::min((style >> 8) & 0x0F, 2));
-  pen.Join = static_cast<TMetaPenJoin>(std::min((style >> 12) & 0x0F, 2));
+  SetPenEnds(pen, style);
   pen.Width = std::fabs(width);
   pen.Color = color;
   return pen;
@@ -225,7 +197,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     case META_POLYLINE: {
       const std::int16_t count = r.I16();
       if (count < 0) throw DecodeError(DecodeFailure::Malformed, "negative point count");
-      const std::vector<TMetaPoint> points = Points(r, static_cast<std::size_t>(count));
+      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false);
       if (function == META_POLYGON)
         p.Polygon(points);
       else
@@ -242,7 +214,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
         counts.push_back(r.U16());
         total = CheckedAdd(total, counts.back());
       }
-      const std::vector<TMetaPoint> points = Points(r, total);
+      const std::vector<TMetaPoint> points = ReadPoints(r, total, false);
       p.PolyPolygon(points, counts);
       break;
     }
@@ -307,22 +279,8 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     }
     case META_CREATEBRUSHINDIRECT: {
       const std::uint16_t style = r.U16();
-      TMetaBrush brush;
-      brush.Color = ColorRef(r.U32());
-      const std::uint16_t hatch = r.U16();
-      switch (style) {
-        case 0: brush.Style = TMetaBrushStyle::Solid; break;
-        case 1: brush.Style = TMetaBrushStyle::Null; break;
-        case 2:
-          brush.Style = hatch <= 5 ? TMetaBrushStyle::Hatched : TMetaBrushStyle::Solid;
-          brush.Hatch = static_cast<TMetaHatch>(std::min<std::uint16_t>(hatch, 5));
-          break;
-        default:
-          brush.Style = TMetaBrushStyle::Pattern;
-          brush.Color = kPatternGrey;
-          break;
-      }
-      Create(brush);
+      const TColor color = ColorRef(r.U32());
+      Create(LogBrush(style, color, r.U16()));
       break;
     }
     case META_CREATEFONTINDIRECT: {
@@ -351,21 +309,13 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
       break;
     }
     case META_CREATEPATTERNBRUSH:
-    case META_DIBCREATEPATTERNBRUSH: {
-      TMetaBrush brush;
-      brush.Style = TMetaBrushStyle::Pattern;
-      brush.Color = kPatternGrey;
-      Create(brush);
-      break;
-    }
+    case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
     case META_CREATEPALETTE:
     case META_CREATEREGION: Create(TOtherObject{}); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
-      if (const auto* pen = std::get_if<TMetaPen>(object)) dc.Pen = *pen;
-      if (const auto* brush = std::get_if<TMetaBrush>(object)) dc.Brush = *brush;
-      if (const auto* font = std::get_if<TMetaFont>(object)) dc.Font = *font;
+      p.SelectObject(*object);
       break;
     }
     case META_DELETEOBJECT: objects_->Erase(r.U16()); break;
@@ -443,7 +393,7 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   const std::int32_t width = ScreenPixels(frame.Width() * kScreenPixelsPerInch / unitsPerInch);
   const std::int32_t height = ScreenPixels(frame.Height() * kScreenPixelsPerInch / unitsPerInch);
   return std::make_unique<TMetafile>(MetafileFormat::Windows, width, height, frame,
-                                     std::move(player_->Transforms()), std::move(player_->Records()));
+                                     player_->TakeList());
 }
 
 }  // namespace

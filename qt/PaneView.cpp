@@ -31,6 +31,10 @@ class TFlag {
 
 bool CarriesFiles(const QMimeData* mime) { return mime != nullptr && mime->hasUrls(); }
 
+// The longest line Qt wraps at word boundaries: looking ahead along it for
+// each row costs its square, a few million steps here.
+constexpr std::size_t kLongestWordWrappedLine = 4096;
+
 }  // namespace
 
 TPaneView::TPaneView(rt::TMemo& memo, TDispatch dispatch, QWidget* parent)
@@ -90,6 +94,7 @@ void TPaneView::Sync() {
   if (!done) {
     dirtyFrom_ = 0;
     syncedBytes_ = kUnknown;
+    syncedBlocks_ = -1;
   }
 }
 
@@ -113,6 +118,20 @@ void TPaneView::SyncNow() {
   else
     Reset(text, keepCaret);
   syncedBytes_ = text.size();
+  syncedBlocks_ = document()->blockCount();
+}
+
+void TPaneView::NoteLongestLine(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t brk = text.find("\r\n", at);
+    if (brk == std::string_view::npos) brk = text.size();
+    longestLine_ = std::max(longestLine_, brk - at);
+    at = brk + 2;
+  }
+  const QTextOption::WrapMode mode = longestLine_ > kLongestWordWrappedLine ? QTextOption::WrapAnywhere
+                                                                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
+  if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
 void TPaneView::Append(const std::string& tail) {
@@ -120,6 +139,8 @@ void TPaneView::Append(const std::string& tail) {
   TFlag applying(applying_);
   // Lines the program adds cannot be undone, as text set by the program cannot.
   document()->setUndoRedoEnabled(false);
+  // The tail may continue the last line shown: its length counts with it.
+  NoteLongestLine(memo_.Lines.Text().substr(memo_.Lines.SegmentStart(static_cast<std::size_t>(document()->blockCount() - 1))));
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   end.insertText(PaneDisplayText(tail));
@@ -132,6 +153,8 @@ void TPaneView::Append(const std::string& tail) {
 void TPaneView::Reset(const std::string& text, bool keepCaret) {
   TFlag applying(applying_);
   const int caret = textCursor().position();
+  longestLine_ = 0;
+  NoteLongestLine(text);
   setPlainText(PaneDisplayText(text));
   if (keepCaret) {
     QTextCursor cursor(document());
@@ -148,6 +171,7 @@ void TPaneView::DocumentChanged(int position, int /*removed*/, int added) {
   // The widget shows what the model does not hold. It is set right once the
   // edit that caused this is over: the widget is still in the middle of it.
   syncedBytes_ = kUnknown;
+  syncedBlocks_ = -1;
   QMetaObject::invokeMethod(
       this,
       [this] {
@@ -158,7 +182,49 @@ void TPaneView::DocumentChanged(int position, int /*removed*/, int added) {
       Qt::QueuedConnection);
 }
 
+bool TPaneView::WriteBackBlocks(int position, int added) {
+  // The blocks from the one the edit starts in to the one it ends in stand
+  // where the model's segments from the first to the last the edit removed
+  // stood; the edit changed the number of blocks by `grown`.
+  QTextDocument* doc = document();
+  const int grown = doc->blockCount() - syncedBlocks_;
+  const QTextBlock first = doc->findBlock(position);
+  const QTextBlock last = doc->findBlock(position + added);
+  if (!first.isValid() || !last.isValid()) return WriteBackWhole(position, added);
+  const int lastRemoved = last.blockNumber() - grown;
+  if (lastRemoved < first.blockNumber()) return WriteBackWhole(position, added);
+  rt::TTextPane& lines = memo_.Lines;
+  const std::size_t from = lines.SegmentStart(static_cast<std::size_t>(first.blockNumber()));
+  const std::size_t to = lines.SegmentEnd(static_cast<std::size_t>(lastRemoved));
+  std::string bytes;
+  bool typedAsShown = true;
+  for (QTextBlock block = first;; block = block.next()) {
+    const QString shown = block.text();
+    const std::string held = FromQString(shown);
+    // A typed character the code page cannot hold is stored as "?".
+    typedAsShown = typedAsShown && ToQString(held) == shown;
+    bytes += held;
+    if (block == last) break;
+    bytes += "\r\n";
+  }
+  bool asGiven;
+  {
+    TFlag writing(writingBack_);
+    asGiven = lines.Replace(from, to, bytes);
+  }
+  syncedBytes_ = lines.Text().size();
+  syncedBlocks_ = doc->blockCount();
+  NoteLongestLine(bytes);
+  // The model may also cut or normalise what was pasted.
+  return typedAsShown && asGiven;
+}
+
 bool TPaneView::WriteBack(int position, int added) {
+  if (syncedBytes_ == memo_.Lines.Text().size() && syncedBlocks_ >= 0) return WriteBackBlocks(position, added);
+  return WriteBackWhole(position, added);
+}
+
+bool TPaneView::WriteBackWhole(int position, int added) {
   const QString raw = document()->toRawText();
   const std::string bytes = PaneTextFromDocument(raw);
   // The model may refuse the text (it exceeds the pane's capacity); the
@@ -168,6 +234,7 @@ bool TPaneView::WriteBack(int position, int added) {
     memo_.Lines.SetText(bytes);
   }
   syncedBytes_ = memo_.Lines.Text().size();
+  syncedBlocks_ = document()->blockCount();
   // A typed character the code page cannot hold is stored as "?", and the
   // model may cut or normalise what was pasted.
   QString typed = raw.mid(position, added);

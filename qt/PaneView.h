@@ -9,11 +9,19 @@
 // the whole pane per line would take seconds.
 //
 // Widget to model: what the user types is written back as the code page's
-// bytes. The model is written only on the user's edits, so a pane showing a
-// file keeps the file's bytes until the user changes it.
+// bytes, only the lines the edit touched. The model is written only on the
+// user's edits, so a pane showing a file keeps the file's bytes until the
+// user changes it.
+//
+// Qt breaks a display row at a word boundary it finds by looking ahead; in a
+// line without one (a megabyte of picture names) every row looks to the end
+// of the line, which is quadratic. A pane holding so long a line breaks its
+// rows anywhere instead, which costs the same for one long line as for many
+// short ones.
 #include <QPlainTextEdit>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "qt/ComponentViews.h"
 #include "runtime/components/Components.h"
@@ -50,7 +58,14 @@ class TPaneView final : public QPlainTextEdit {
   // Writes the widget's text to the model; false when the model does not
   // hold what the widget shows.
   bool WriteBack(int position, int added);
+  // Only the blocks an edit touched, when the widget showed the model's
+  // text before it; or the whole text.
+  bool WriteBackBlocks(int position, int added);
+  bool WriteBackWhole(int position, int added);
   void Append(const std::string& tail);
+  // Wraps rows anywhere once the pane holds a line longer than Qt can wrap
+  // at word boundaries quickly.
+  void NoteLongestLine(std::string_view text);
   // A text set anew shows from its start, unless it corrects what the user
   // just typed.
   void Reset(const std::string& text, bool keepCaret);
@@ -59,6 +74,10 @@ class TPaneView final : public QPlainTextEdit {
   TDispatch dispatch_;
   // The widget shows the model's first syncedBytes_ bytes, or kUnknown.
   std::size_t syncedBytes_ = 0;
+  // The document's blocks when it last showed the model, or -1.
+  int syncedBlocks_ = -1;
+  // The longest line shown since the text was last set anew.
+  std::size_t longestLine_ = 0;
   // The smallest offset the model changed from since the last Sync.
   std::size_t dirtyFrom_ = kClean;
   // How many changes the model reported since the last Sync.

@@ -16,16 +16,29 @@ std::string FromQString(const QString& text) {
                                              static_cast<std::size_t>(text.size())));
 }
 
+// Both in one pass: QString::replace moves the rest of the string for each
+// batch of matches, which for a text of line breaks is quadratic.
 QString PaneDisplayText(std::string_view text) {
-  QString shown = ToQString(text);
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return shown;
+  std::u16string unicode = rt::ToUnicode(text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < unicode.size(); ++i) {
+    if (unicode[i] == u'\r' && i + 1 < unicode.size() && unicode[i + 1] == u'\n') continue;
+    unicode[kept++] = unicode[i];
+  }
+  return QString::fromUtf16(unicode.data(), static_cast<qsizetype>(kept));
 }
 
 std::string PaneTextFromDocument(const QString& raw) {
-  QString text = raw;
-  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return FromQString(text);
+  std::u16string text;
+  text.reserve(static_cast<std::size_t>(raw.size()) + static_cast<std::size_t>(raw.size()) / 16);
+  for (QChar c : raw) {
+    if (c == QChar::ParagraphSeparator) {
+      text += u"\r\n";
+    } else {
+      text.push_back(c.unicode());
+    }
+  }
+  return rt::FromUnicode(text);
 }
 
 QString PathToQString(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }

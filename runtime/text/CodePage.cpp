@@ -3,10 +3,14 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
@@ -75,10 +79,34 @@ class Converter {
   iconv_t cd_ = kNone;
 };
 
+// A character of the code page as decoding found it: `Bytes` bytes long, 0
+// for bytes that are no character (each then stands for itself).
+struct Decoded {
+  char32_t C = 0;
+  std::uint8_t Bytes = 0;
+  bool Known = false;
+};
+// A character's bytes in the code page; `Bytes` 0: it has none there.
+struct Encoded {
+  char Text[4] = {};
+  std::uint8_t Bytes = 0;
+  bool Known = false;
+};
+
+constexpr std::size_t kMaxCharBytes = 4;  // UTF-8, GB18030 and EUC-TW at the longest
+
 struct State {
   std::string name = "UTF-8";
+  bool utf8 = true;
   Converter decode{kUnicode, "UTF-8"};
   Converter encode{"UTF-8", kUnicode};
+  // What iconv said of each lead byte that makes a character alone, of each
+  // two-byte character, and of each character of the Basic Multilingual
+  // Plane: asking it once per character seen makes a text of Chinese cost
+  // no more than one of ASCII.
+  std::array<Decoded, 256> singles{};
+  std::vector<Decoded> pairs;
+  std::vector<Encoded> plane;
 };
 
 State& Current() {
@@ -93,6 +121,15 @@ std::string Utf32Of(char32_t c) {
 }
 
 bool IsReserved(char32_t c) { return c >= kRawByteBase && c <= kRawByteBase + 0xFF; }
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// UTF-8 by any of the names iconv knows it by.
+bool IsUtf8(const std::string& name) {
+  std::string plain;
+  for (char ch : name)
+    if (ch != '-' && ch != '_') plain.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  return plain == "UTF8";
+}
 
 void Push(std::u16string& out, char32_t c) {
   if (c >= 0x10000) {
@@ -102,6 +139,111 @@ void Push(std::u16string& out, char32_t c) {
   } else {
     out.push_back(static_cast<char16_t>(c));
   }
+}
+
+// The UTF-8 character at the start of `in` in its shortest form, as iconv
+// reads it and writes it back: its length, or 0.
+std::size_t DecodeUtf8(std::string_view in, char32_t& c) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(in[i]); };
+  const unsigned char lead = b(0);
+  std::size_t n;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (in.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b(i) & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || IsSurrogate(c)) return 0;
+  return n;
+}
+
+void EncodeUtf8(char32_t c, std::string& out) {
+  if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+  }
+  out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
+// The character of the code page at the start of `in` (at most one
+// character's bytes are handed to iconv), when it turns back into the same
+// bytes and is not one of the reserved code points: its length, or 0.
+std::size_t DecodeWithIconv(State& s, std::string_view in, char32_t& c) {
+  const std::size_t n = s.decode.One(in.substr(0, kMaxCharBytes), c);
+  if (n == 0 || IsReserved(c) || IsSurrogate(c) || c > 0x10FFFF) return 0;
+  std::string back;
+  if (!s.encode.Whole(Utf32Of(c), back) || back != in.substr(0, n)) return 0;
+  return n;
+}
+
+std::size_t DecodeOne(State& s, std::string_view in, char32_t& c) {
+  if (s.utf8) {
+    const std::size_t n = DecodeUtf8(in, c);
+    return n > 0 && !IsReserved(c) ? n : 0;
+  }
+  const auto lead = static_cast<unsigned char>(in[0]);
+  Decoded& single = s.singles[lead];
+  if (single.Known && single.Bytes == 1) {
+    c = single.C;
+    return 1;
+  }
+  Decoded* pair = nullptr;
+  if (in.size() >= 2) {
+    if (s.pairs.empty()) s.pairs.resize(std::size_t{1} << 16);
+    pair = &s.pairs[(std::size_t{lead} << 8) | static_cast<unsigned char>(in[1])];
+    if (pair->Known) {
+      c = pair->C;
+      return pair->Bytes;
+    }
+  }
+  const std::size_t n = DecodeWithIconv(s, in, c);
+  // A character of one byte is that byte whatever follows; one of two is
+  // those two bytes. Longer characters and failures, which may depend on
+  // what comes after, are not kept.
+  if (n == 1) single = {c, 1, true};
+  if (n == 2 && pair != nullptr) *pair = {c, 2, true};
+  return n;
+}
+
+// The character's bytes in the code page; false when it has none there.
+bool EncodeOne(State& s, char32_t c, std::string& out) {
+  if (s.utf8) {
+    EncodeUtf8(c, out);
+    return true;
+  }
+  Encoded* cached = nullptr;
+  if (c < 0x10000) {
+    if (s.plane.empty()) s.plane.resize(std::size_t{1} << 16);
+    cached = &s.plane[c];
+    if (cached->Known) {
+      out.append(cached->Text, cached->Bytes);
+      return cached->Bytes > 0;
+    }
+  }
+  std::string bytes;
+  const bool ok = s.encode.Whole(Utf32Of(c), bytes) && !bytes.empty();
+  if (cached != nullptr && bytes.size() <= kMaxCharBytes) {
+    cached->Known = true;
+    cached->Bytes = ok ? static_cast<std::uint8_t>(bytes.size()) : 0;
+    if (ok) bytes.copy(cached->Text, bytes.size());
+  }
+  if (ok) out += bytes;
+  return ok;
 }
 
 }  // namespace
@@ -121,8 +263,12 @@ bool UseCodePage(const std::string& name) {
   if (!EncodeTexts(name)) return false;
   State& s = Current();
   s.name = name;
+  s.utf8 = IsUtf8(name);
   s.decode = std::move(decode);
   s.encode = std::move(encode);
+  s.singles = {};
+  s.pairs.clear();
+  s.plane.clear();
   return true;
 }
 
@@ -139,25 +285,19 @@ std::u16string ToUnicode(std::string_view text) {
   State& s = Current();
   std::u16string out;
   out.reserve(text.size());
-  std::string back;
   std::size_t i = 0;
   while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {  // ASCII is itself in every code page we accept
       out.push_back(b);
       ++i;
       continue;
     }
-    char32_t c = 0;
-    std::size_t n = s.decode.One(text.substr(i), c);
     // A character counts only when it turns back into the same bytes and is
     // not one of the reserved code points; anything else is kept as raw bytes.
-    bool ok = n > 0 && !IsReserved(c) && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-    if (ok) {
-      back.clear();
-      ok = s.encode.Whole(Utf32Of(c), back) && back == text.substr(i, n);
-    }
-    if (ok) {
+    char32_t c = 0;
+    const std::size_t n = DecodeOne(s, text.substr(i), c);
+    if (n > 0) {
       Push(out, c);
       i += n;
     } else {
@@ -183,14 +323,8 @@ std::string FromUnicode(std::u16string_view text) {
       out.push_back(static_cast<char>(c));
     } else if (IsReserved(c)) {
       out.push_back(static_cast<char>(c - kRawByteBase));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (IsSurrogate(c) || !EncodeOne(s, c, out)) {
       out.push_back('?');
-    } else {
-      std::string bytes;
-      if (s.encode.Whole(Utf32Of(c), bytes) && !bytes.empty())
-        out += bytes;
-      else
-        out.push_back('?');
     }
   }
   return out;

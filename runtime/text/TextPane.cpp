@@ -69,7 +69,7 @@ void TTextPane::Add(std::string_view line) {
   const std::size_t from = text_.size();
   const bool breakFirst = !text_.empty() && !EndsWithBreak(text_);
   std::size_t grown = from + normal.size() + 2;
-  if (grown > MEMO_CAPACITY) CapacityExceeded();
+  if (grown > MEMO_GROWTH_CAPACITY) CapacityExceeded();
   text_.reserve(std::max(grown, text_.capacity()));
   if (breakFirst) {
     text_ += "\r\n";
@@ -114,13 +114,58 @@ std::string TTextPane::operator[](std::int32_t i) const {
 
 void TTextPane::SetText(std::string_view text) {
   std::string normal = NeedsNormalising(text) ? NormaliseBreaks(text) : std::string(text);
-  if (normal.size() > MEMO_CAPACITY) CapacityExceeded();
+  if (normal.size() > MEMO_GROWTH_CAPACITY) CapacityExceeded();
   // Typing may change only the tail; tell the view the first byte that differs.
   std::size_t from = 0;
   while (from < normal.size() && from < text_.size() && normal[from] == text_[from]) ++from;
   text_ = std::move(normal);
   indexed_ = false;
   Changed(from);
+}
+
+bool TTextPane::Replace(std::size_t from, std::size_t to, std::string_view text) {
+  const bool asGiven = !NeedsNormalising(text);
+  std::string normal = asGiven ? std::string(text) : NormaliseBreaks(text);
+  to = std::min(to, text_.size());
+  from = std::min(from, to);
+  if (text_.size() - (to - from) + normal.size() > MEMO_GROWTH_CAPACITY) CapacityExceeded();
+  Index();
+  const std::size_t firstLine = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+  text_.replace(from, to - from, normal);
+  // Lines starting inside the replaced bytes go; those the new bytes start
+  // come in; those after move.
+  const std::size_t gone = static_cast<std::size_t>(
+      std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine), starts_.end(), to) -
+      starts_.begin());
+  std::vector<std::size_t> added;
+  // The segment after a final break is no line until something is typed there.
+  if (from > 0 && !std::binary_search(starts_.begin(), starts_.end(), from)) added.push_back(from);
+  for (std::size_t brk = normal.find("\r\n"); brk != std::string::npos; brk = normal.find("\r\n", brk + 2))
+    added.push_back(from + brk + 2);
+  const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(normal.size()) - static_cast<std::ptrdiff_t>(to - from);
+  for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(gone); it != starts_.end(); ++it)
+    *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine),
+                starts_.begin() + static_cast<std::ptrdiff_t>(gone));
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine), added.begin(), added.end());
+  if (!text_.empty() && (starts_.empty() || starts_.front() != 0)) starts_.insert(starts_.begin(), 0);
+  // A line start at the very end is the empty segment after a final break,
+  // which is not a line.
+  while (!starts_.empty() && starts_.back() >= text_.size()) starts_.pop_back();
+  Changed(from);
+  return asGiven;
+}
+
+std::size_t TTextPane::SegmentStart(std::size_t i) const {
+  Index();
+  return i < starts_.size() ? starts_[i] : text_.size();
+}
+
+std::size_t TTextPane::SegmentEnd(std::size_t i) const {
+  const std::size_t start = SegmentStart(i);
+  const std::size_t brk = text_.find("\r\n", start);
+  return brk == std::string::npos ? text_.size() : brk;
 }
 
 void TTextPane::LoadFromFile(const std::string& path) {

@@ -13,11 +13,21 @@ namespace rt {
 
 class TTextPane {
  public:
-  // 64 MiB: a data file of a million entries fits, and a file picked by
-  // mistake is refused at once from its size instead of filling the machine.
-  static constexpr std::size_t MEMO_CAPACITY = std::size_t{64} << 20;
+  // What a pane takes from a file at once, measured by what the window's
+  // pane then shows at once: its widget keeps about 110 bytes and 2 us for
+  // every line. 4 MiB hold a data file of 200,000 entries of 20 bytes, shown
+  // in half a second; the most lines they can hold, two million empty ones,
+  // take 4 s and 230 MB. A larger file, or one picked by mistake, is refused
+  // at once from its size.
+  static constexpr std::size_t MEMO_CAPACITY = std::size_t{4} << 20;
+  // What a pane may grow to line by line, as the program appends its lines
+  // and the user edits them: the widget shows each change as it comes, so
+  // only memory bounds it. 64 MiB hold the listing of a training run of
+  // 100,000 pictures (21 lines, about 620 bytes, each).
+  static constexpr std::size_t MEMO_GROWTH_CAPACITY = std::size_t{64} << 20;
 
-  // Adds the line and a break (a break first when the text does not end in one).
+  // Adds the line and a break (a break first when the text does not end in
+  // one). Throws "Text exceeds memo capacity" beyond MEMO_GROWTH_CAPACITY.
   void Add(std::string_view line);
   void Clear();
   std::int32_t Count() const;
@@ -26,12 +36,26 @@ class TTextPane {
 
   const std::string& Text() const { return text_; }
   // Replaces the text: each CR LF, lone CR and lone LF becomes one break and
-  // the text stops at the first NUL. Throws "Text exceeds memo capacity".
+  // the text stops at the first NUL. Throws "Text exceeds memo capacity"
+  // beyond MEMO_GROWTH_CAPACITY.
   void SetText(std::string_view text);
+  // Replaces the bytes from `from` to `to` with `text`, normalised as
+  // SetText does: what an edit in the pane's view changed, at the cost of
+  // the edit. `from` and `to` lie at the ends of segments (below), so no
+  // break is split. False when normalising changed `text`. Throws "Text
+  // exceeds memo capacity" beyond MEMO_GROWTH_CAPACITY, and the text is
+  // unchanged then.
+  bool Replace(std::size_t from, std::size_t to, std::string_view text);
+
+  // The text split at its breaks: a text of n breaks has n + 1 segments, the
+  // last empty when the text ends with a break, as a view shows them. Where
+  // segment i starts and where it ends (before its break); i from 0 to n.
+  std::size_t SegmentStart(std::size_t i) const;
+  std::size_t SegmentEnd(std::size_t i) const;
 
   // Replaces the text with a file's, as SetText does. Throws
-  // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity";
-  // the text is unchanged then.
+  // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity"
+  // beyond MEMO_CAPACITY; the text is unchanged then.
   void LoadFromFile(const std::string& path);
   // Writes the text exactly as held, as SaveFile does. Throws
   // "Cannot create file %s", "Stream write error".

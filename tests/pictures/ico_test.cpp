@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@
 #include "pictures/IcoReader.h"
 #include "runtime/components/Picture.h"
 #include "tests/BmpBuilder.h"
+#include "tests/PngBuilder.h"
 #include "tests/pictures/PngReference.h"
 #include "tests/TestSupport.h"
 
@@ -362,6 +364,82 @@ TEST(IcoDib, ThirtyTwoBitsMayLeaveTheMaskOut) {
   EXPECT_EQ(icon->Pixels()[0], 0xFF090807u);
 }
 
+// --- PNG entries built here. ---------------------------------------------
+
+using testing_support::PngFields;
+
+std::uint32_t PatternPixel(std::uint32_t x, std::uint32_t y) {
+  return ((x * 37 + y * 11) % 251) << 24 | (x % 256) << 16 | (y % 256) << 8 | ((x ^ y) % 256);
+}
+
+struct PngShape {
+  const char* Name;
+  PngFields Fields;
+};
+void PrintTo(const PngShape& c, std::ostream* os) { *os << c.Name; }
+
+// Sizes at which some Adam7 passes are empty, and both sample depths: every
+// row of every pass reaches its place, and the last one ends the reading.
+const PngShape kPngShapes[] = {
+    {"one_pixel", {1, 1, 8, false}},          {"one_pixel_interlaced", {1, 1, 8, true}},
+    {"one_row_interlaced", {9, 1, 8, true}},  {"one_column_interlaced", {1, 9, 8, true}},
+    {"two_by_three_interlaced", {2, 3, 8, true}}, {"odd_sides_interlaced", {33, 17, 8, true}},
+    {"odd_sides_16_bit", {17, 33, 16, false}},    {"odd_sides_16_bit_interlaced", {17, 33, 16, true}},
+};
+
+class IcoPng : public ::testing::TestWithParam<PngShape> {};
+
+TEST_P(IcoPng, EveryRowOfEveryPassArrives) {
+  const PngFields& f = GetParam().Fields;
+  const std::string data = testing_support::PngImageData(f, PatternPixel);
+  ASSERT_EQ(data.size(), testing_support::PngImageBytes(f));
+  for (std::uint64_t zerosAfter : {std::uint64_t{0}, std::uint64_t{64} << 20}) {
+    const auto icon = ReadIcon(testing_support::IconOfPng(
+        testing_support::PngFile(f, testing_support::DeflateWithZeros(data, zerosAfter))));
+    ASSERT_EQ(icon->Width(), static_cast<std::int32_t>(f.Width));
+    ASSERT_EQ(icon->Height(), static_cast<std::int32_t>(f.Height));
+    for (std::uint32_t y = 0; y < f.Height; ++y)
+      for (std::uint32_t x = 0; x < f.Width; ++x)
+        ASSERT_EQ(icon->Pixels()[y * f.Width + x], PatternPixel(x, y)) << x << "," << y << " zeros " << zerosAfter;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, IcoPng, ::testing::ValuesIn(kPngShapes),
+                         [](const ::testing::TestParamInfo<PngShape>& info) { return std::string(info.param.Name); });
+
+// Once the last row is in, what follows cannot spoil the image: a damaged
+// chunk, a checksum that does not match, bytes after the end.
+TEST(IcoPng, WhatFollowsTheLastRowIsIgnored) {
+  const PngFields f{8, 8, 8, true};
+  const std::string png = testing_support::PngFile(
+      f, testing_support::DeflateWithZeros(testing_support::PngImageData(f, PatternPixel), 0));
+  const std::string iend = png.substr(png.size() - 12);
+  const std::string before = png.substr(0, png.size() - 12);
+  std::string badCrc = png;
+  badCrc[badCrc.size() - 1] = static_cast<char>(badCrc.back() ^ 0x55);
+  const std::string cases[] = {
+      png + std::string(100, '\x7F'),
+      badCrc,
+      before + std::string("\0\0\0\4tEXtabcd\0\0\0\0", 16) + iend,
+      before,
+  };
+  for (const std::string& bytes : cases) {
+    const auto icon = ReadIcon(testing_support::IconOfPng(bytes));
+    ASSERT_EQ(icon->Width(), 8);
+    for (std::uint32_t y = 0; y < 8; ++y)
+      for (std::uint32_t x = 0; x < 8; ++x) ASSERT_EQ(icon->Pixels()[y * 8 + x], PatternPixel(x, y));
+  }
+}
+
+// A stream that goes on with gigabytes of deflated zeros after the rows is
+// read up to its last row; the zeros after it are not inflated.
+TEST(IcoPngBomb, ReadsTheRowsAndIgnoresTheRest) {
+  const auto icon = ReadIcon(testing_support::PngBombIcon(1024, std::size_t{8} << 20));
+  EXPECT_EQ(icon->Width(), 1024);
+  EXPECT_EQ(icon->Height(), 1024);
+  EXPECT_TRUE(std::all_of(icon->Pixels().begin(), icon->Pixels().end(), [](std::uint32_t p) { return p == 0; }));
+}
+
 // --- Broken icons: each fixture breaks one thing. -------------------------
 
 std::string RealFile(const std::string& name) { return testing_support::ReadFile(IcoPath(name)); }
@@ -481,6 +559,15 @@ const Broken kBroken[] = {
        return b;
      },
      DecodeFailure::TooLarge},
+    {"png_entry_rows_cut_short",
+     [] {
+       // A stream that ends one byte before the last row is complete.
+       const PngFields f{8, 8, 8, true};
+       const std::string data = testing_support::PngImageData(f, PatternPixel);
+       return testing_support::IconOfPng(
+           testing_support::PngFile(f, testing_support::DeflateWithZeros(data.substr(0, data.size() - 1), 0)));
+     },
+     DecodeFailure::Truncated},
     {"png_entry_without_header_chunk",
      [] {
        std::string b = RealFile("pil_png_16_32_48_256.ico");

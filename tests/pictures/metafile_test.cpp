@@ -14,13 +14,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pictures/DecodeError.h"
 #include "runtime/text/Exception.h"
 #include "pictures/Metafile.h"
+#include "pictures/MetafilePlayer.h"
 #include "pictures/MetafileReader.h"
 #include "runtime/components/Picture.h"
+#include "tests/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -30,9 +33,14 @@ using rt::TMetaPoint;
 using rt::TMetaRecord;
 using rt::TMetaRecordKind;
 using rt::TMetaRect;
+using testing_support::EmfFile;
+using testing_support::FixPlaceableChecksum;
+using testing_support::Hi;
+using testing_support::Lo;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::TestData;
+using testing_support::WmfFile;
 using testing_support::WriteFile;
 
 constexpr const char* kInvalid = "Metafile is not valid";
@@ -53,15 +61,6 @@ std::uint16_t Get16(const std::string& s, std::size_t at) {
 std::uint32_t Get32(const std::string& s, std::size_t at) {
   return Get16(s, at) | (static_cast<std::uint32_t>(Get16(s, at + 2)) << 16);
 }
-void Append16(std::string& s, std::uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Append32(std::string& s, std::uint32_t v) {
-  Append16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-  Append16(s, static_cast<std::uint16_t>(v >> 16));
-}
-
 struct RecordAt {
   std::uint32_t Type;
   std::size_t Offset;
@@ -100,12 +99,6 @@ RecordAt FirstOf(const std::vector<RecordAt>& records, std::uint32_t type) {
   for (const RecordAt& r : records)
     if (r.Type == type) return r;
   throw std::runtime_error("record not in the file");
-}
-
-void FixPlaceableChecksum(std::string& f) {
-  std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < 10; ++i) sum ^= Get16(f, 2 * i);
-  Put16(f, 20, sum);
 }
 
 // --- Loading ---
@@ -178,13 +171,13 @@ Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
     case TMetaRecordKind::Rectangle:
     case TMetaRecordKind::RoundRect:
     case TMetaRecordKind::Ellipse:
-      add({r.Box.Left, r.Box.Top});
-      add({r.Box.Right, r.Box.Bottom});
+      add({m.BoxOf(r).Left, m.BoxOf(r).Top});
+      add({m.BoxOf(r).Right, m.BoxOf(r).Bottom});
       break;
     case TMetaRecordKind::Path:
-      for (const TMetaPoint& p : r.Path.Points) add(p);
+      for (const TMetaPoint& p : m.PointsOf(r)) add(p);
       break;
-    case TMetaRecordKind::Text: add(r.Origin); break;
+    case TMetaRecordKind::Text: add(m.OriginOf(r)); break;
   }
   return b;
 }
@@ -197,12 +190,12 @@ bool Blueish(rt::TColor c) { return B(c) > 200 && R(c) < 60 && G(c) < 60; }
 bool Greenish(rt::TColor c) { return G(c) > 120 && R(c) < 60 && B(c) < 60; }
 bool Black(rt::TColor c) { return R(c) < 40 && G(c) < 40 && B(c) < 40; }
 
-bool FillsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
-  return r.Kind != TMetaRecordKind::Text && r.Fill && r.Brush.Style == rt::TMetaBrushStyle::Solid &&
-         colour(r.Brush.Color);
+bool FillsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  const rt::TMetaBrush& brush = m.StyleOf(r).Brush;
+  return r.Kind != TMetaRecordKind::Text && r.Fill && brush.Style == rt::TMetaBrushStyle::Solid && colour(brush.Color);
 }
-bool DrawsWith(const TMetaRecord& r, bool (*colour)(rt::TColor)) {
-  return FillsWith(r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(r.Pen.Color));
+bool DrawsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+  return FillsWith(m, r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(m.StyleOf(r).Pen.Color));
 }
 
 // --- The files of other programs ---
@@ -248,18 +241,18 @@ TEST_P(OtherProgramsTest, LoadsWithTheDrawing) {
   int glyphs = 0;
   for (const TMetaRecord& r : m->Records()) {
     ASSERT_LT(r.Transform, m->Transforms().size());
-    if (!red && FillsWith(r, Reddish)) red = &r;
-    if (!blue && FillsWith(r, Blueish)) blue = &r;
-    if (!green && DrawsWith(r, Greenish)) green = &r;
-    if (!text && r.Kind == TMetaRecordKind::Text && r.Text == u"Hi") text = &r;
-    if (FillsWith(r, Black) && FrameBox(*m, r).Top > 0.5 && FrameBox(*m, r).Right < 0.5) ++glyphs;
+    if (!red && FillsWith(*m, r, Reddish)) red = &r;
+    if (!blue && FillsWith(*m, r, Blueish)) blue = &r;
+    if (!green && DrawsWith(*m, r, Greenish)) green = &r;
+    if (!text && r.Kind == TMetaRecordKind::Text && m->TextOf(r) == u"Hi") text = &r;
+    if (FillsWith(*m, r, Black) && FrameBox(*m, r).Top > 0.5 && FrameBox(*m, r).Right < 0.5) ++glyphs;
   }
   ASSERT_NE(red, nullptr) << "red rectangle";
   ASSERT_NE(blue, nullptr) << "blue ellipse";
   ASSERT_NE(green, nullptr) << "green line";
   if (file.TextRecord) {
     ASSERT_NE(text, nullptr) << "text Hi";
-    EXPECT_TRUE(Black(text->TextColor));
+    EXPECT_TRUE(Black(m->StyleOf(*text).TextColor));
   } else {
     EXPECT_GE(glyphs, 2) << "the outlines of H and i";
   }
@@ -486,85 +479,6 @@ TEST(Metafile, EveryCutIsRefused) {
 
 // --- Files built here ---
 
-// An EMF of the given records after an 88-byte header.
-class EmfFile {
- public:
-  EmfFile& Record(std::uint32_t type, std::initializer_list<std::int32_t> params) {
-    Append32(body_, type);
-    Append32(body_, static_cast<std::uint32_t>(8 + 4 * params.size()));
-    for (std::int32_t p : params) Append32(body_, static_cast<std::uint32_t>(p));
-    return *this;
-  }
-  // frame in hundredths of a millimetre; the reference device is 100 × 100
-  // pixels of 25 × 25 mm, 4 pixels to the millimetre.
-  std::string Bytes(TMetaRect frame = {0, 0, 2500, 2500}, TMetaRect bounds = {0, 0, 99, 99},
-                    std::uint16_t handles = 4) const {
-    std::string f;
-    Append32(f, 1);
-    Append32(f, 88);
-    for (double v : {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, frame.Left, frame.Top, frame.Right,
-                     frame.Bottom})
-      Append32(f, static_cast<std::uint32_t>(static_cast<std::int32_t>(v)));
-    Append32(f, 0x464D4520);
-    Append32(f, 0x10000);
-    const std::size_t total = 88 + body_.size() + 20;
-    Append32(f, static_cast<std::uint32_t>(total));
-    Append32(f, 0);  // record count, which the reader does not trust
-    Append16(f, handles);
-    Append16(f, 0);
-    for (int i = 0; i < 3; ++i) Append32(f, 0);  // description, palette
-    Append32(f, 100);
-    Append32(f, 100);
-    Append32(f, 25);
-    Append32(f, 25);
-    f += body_;
-    for (std::uint32_t v : {14u, 20u, 0u, 16u, 20u}) Append32(f, v);
-    return f;
-  }
-
- private:
-  std::string body_;
-};
-
-// A WMF of the given records, with or without the placeable header.
-class WmfFile {
- public:
-  WmfFile& Record(std::uint16_t function, std::initializer_list<std::int16_t> params) {
-    Append32(body_, static_cast<std::uint32_t>(3 + params.size()));
-    Append16(body_, function);
-    for (std::int16_t p : params) Append16(body_, static_cast<std::uint16_t>(p));
-    return *this;
-  }
-  std::string Bytes(bool placeable, std::uint16_t objects = 4) const {
-    std::string f;
-    if (placeable) {
-      Append32(f, 0x9AC6CDD7);
-      Append16(f, 0);
-      for (std::uint16_t v : {0, 0, 1000, 500, 1000}) Append16(f, v);  // box 1000 × 500 at 1000 per inch
-      Append32(f, 0);
-      Append16(f, 0);
-      FixPlaceableChecksum(f);
-    }
-    Append16(f, 1);
-    Append16(f, 9);
-    Append16(f, 0x0300);
-    Append32(f, static_cast<std::uint32_t>((18 + body_.size() + 6) / 2));
-    Append16(f, objects);
-    Append32(f, 0);
-    Append16(f, 0);
-    f += body_;
-    Append32(f, 3);
-    Append16(f, 0);
-    return f;
-  }
-
- private:
-  std::string body_;
-};
-
-constexpr std::int16_t Lo(std::uint32_t colour) { return static_cast<std::int16_t>(colour & 0xFFFF); }
-constexpr std::int16_t Hi(std::uint32_t colour) { return static_cast<std::int16_t>(colour >> 16); }
-
 const std::vector<TMetaRecord>& RecordsOf(const std::unique_ptr<TMetafile>& m) { return m->Records(); }
 
 // WMF playback gives a new object the lowest free slot of the table.
@@ -580,8 +494,38 @@ TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
       .Record(0x041B, {80, 80, 50, 50});
   const auto m = LoadBytes(w.Bytes(true, 2), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x00FF00u);
-  EXPECT_EQ(RecordsOf(m)[1].Brush.Color, 0xFF0000u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x00FF00u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[1]).Brush.Color, 0xFF0000u);
+}
+
+// The table hands out the lowest free slot whatever order slots were freed
+// in, also after slots were set by index, and refuses a create when full.
+TEST(Metafile, ObjectTableGivesTheLowestFreeSlot) {
+  rt::metafile::TObjectTable table(6);
+  auto pen = [](double tag) {
+    rt::TMetaPen p;
+    p.Width = tag;
+    return rt::metafile::TObject(p);
+  };
+  auto tagAt = [&](std::size_t index) {
+    const rt::metafile::TObject* o = table.Get(index);
+    return o ? std::get<rt::TMetaPen>(*o).Width : -1.0;
+  };
+  table.Put(2, pen(2));  // by index, as EMF does: slots 0 and 1 stay free
+  for (double tag : {0, 1, 3, 4}) table.PutLowestFree(pen(tag));
+  table.Erase(3);
+  table.Erase(1);
+  table.Erase(1);  // already free
+  table.Erase(5);  // never used
+  table.PutLowestFree(pen(11));
+  table.Put(3, pen(13));  // taken by index while it was free
+  table.PutLowestFree(pen(15));
+  EXPECT_EQ((std::vector<double>{tagAt(0), tagAt(1), tagAt(2), tagAt(3), tagAt(4), tagAt(5)}),
+            (std::vector<double>{0, 11, 2, 13, 4, 15}));
+  EXPECT_THROW(table.PutLowestFree(pen(16)), rt::DecodeError);
+  table.Erase(4);
+  table.PutLowestFree(pen(14));
+  EXPECT_EQ(tagAt(4), 14);
 }
 
 // RestoreDC brings back the selected objects and colours of the saved state;
@@ -601,9 +545,9 @@ TEST(Metafile, RestoreDcRestoresTheSavedState) {
       .Record(0x0127, {-1});      // nothing left to restore: ignored
   const auto m = LoadBytes(w.Bytes(false), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x0000FFu);
-  EXPECT_EQ(RecordsOf(m)[1].TextColor, 0x000000u);
-  EXPECT_EQ(RecordsOf(m)[1].Text, u"H");
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x0000FFu);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[1]).TextColor, 0x000000u);
+  EXPECT_EQ(m->TextOf(RecordsOf(m)[1]), u"H");
 }
 
 // A placeable file maps its window onto the bounding box: a window twice the
@@ -659,6 +603,35 @@ TEST(Metafile, EmfEmptyFrameUsesTheBounds) {
   EXPECT_EQ(m->Height(), 47);
 }
 
+// The reference device maps the frame (hundredths of a millimetre) to
+// picture units. A device no screen or printer has, such as pixels 5,000
+// times as tall as wide, is taken as the screen, as a header without sizes
+// is: the picture keeps its size and proportions.
+TEST(Metafile, EmfImplausibleDeviceIsTakenAsTheScreen) {
+  struct Case {
+    TMetaPoint Pixels, Mm;
+    double FrameRight, FrameBottom;
+  };
+  constexpr double kScreen = 2500 * 96 / 2540.0;
+  const Case cases[] = {
+      {{100, 100}, {25, 25}, 100, 100},            // 4 pixels a millimetre
+      {{300, 150}, {25, 25}, 300, 150},            // 12 by 6: a printer's twice as tall pixels
+      {{100, 500000}, {25, 25}, kScreen, kScreen},  // 20,000 pixels a millimetre in y
+      {{100, 100}, {25, 125000}, kScreen, kScreen}, // 0.0008 in y
+      {{5, 5}, {25, 25}, kScreen, kScreen},          // 0.2: no device is that coarse
+      {{100, 2000}, {25, 25}, kScreen, kScreen},     // 4 by 80
+  };
+  for (const Case& c : cases) {
+    EmfFile e;
+    e.Record(43, {0, 0, 10, 10});
+    const auto m = LoadBytes(e.Bytes({0, 0, 2500, 2500}, {0, 0, 99, 99}, 4, c.Pixels, c.Mm), "emf");
+    EXPECT_EQ(m->Width(), 94);
+    EXPECT_EQ(m->Height(), 94);
+    EXPECT_NEAR(m->Frame().Right, c.FrameRight, 1e-9) << c.Pixels.Y << " pixels in " << c.Mm.Y << " mm";
+    EXPECT_NEAR(m->Frame().Bottom, c.FrameBottom, 1e-9) << c.Pixels.Y << " pixels in " << c.Mm.Y << " mm";
+  }
+}
+
 // A path bracket becomes one record; its figures close where the file says.
 TEST(Metafile, EmfPathBecomesOneShape) {
   EmfFile e;
@@ -681,8 +654,9 @@ TEST(Metafile, EmfPathBecomesOneShape) {
   EXPECT_TRUE(r.Fill);
   EXPECT_FALSE(r.Stroke);
   using V = rt::TMetaVerb;
-  EXPECT_EQ(r.Path.Verbs, (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
-  EXPECT_EQ(r.Path.Points.size(), 5u);
+  EXPECT_EQ(std::vector<V>(m->VerbsOf(r).begin(), m->VerbsOf(r).end()),
+            (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
+  EXPECT_EQ(m->PointsOf(r).size(), 5u);
 }
 
 // Shapes drawn inside a path bracket become its figures: a round rectangle
@@ -697,14 +671,14 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
       .Record(62, {0, 0, -1, -1});
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  const rt::TMetaPath& path = RecordsOf(m)[0].Path;
+  const std::span<const TMetaPoint> points = m->PointsOf(RecordsOf(m)[0]);
   std::vector<TMetaPoint> onCurve;
   std::size_t at = 0;
-  for (rt::TMetaVerb verb : path.Verbs) {
+  for (rt::TMetaVerb verb : m->VerbsOf(RecordsOf(m)[0])) {
     if (verb == rt::TMetaVerb::Close) continue;
     at += verb == rt::TMetaVerb::CubicTo ? 3 : 1;
-    ASSERT_LE(at, path.Points.size());
-    onCurve.push_back(path.Points[at - 1]);
+    ASSERT_LE(at, points.size());
+    onCurve.push_back(points[at - 1]);
   }
   auto passes = [&](TMetaPoint p) {
     return std::any_of(onCurve.begin(), onCurve.end(),
@@ -718,7 +692,7 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
     constexpr double e = 1e-9;
     return p.X >= left - e && p.X <= right + e && p.Y >= top - e && p.Y <= bottom + e;
   };
-  for (const TMetaPoint& p : path.Points)
+  for (const TMetaPoint& p : points)
     EXPECT_TRUE(inside(p, 0, 0, 100, 50) || inside(p, 200, 0, 300, 100)) << p.X << "," << p.Y;
 }
 
@@ -734,7 +708,7 @@ TEST(Metafile, EmfStockObjectsAndEmptySlots) {
       .Record(43, {0, 0, 10, 10});                          // draws nothing
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  EXPECT_EQ(RecordsOf(m)[0].Brush.Color, 0x000000u);
+  EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x000000u);
 }
 
 // The header's record count may disagree with the records: the EOF record
@@ -758,6 +732,68 @@ TEST(Metafile, NestingBeyondTheLimitIsOutOfResources) {
   EXPECT_EQ(FailureOfBytes(fine.Bytes(false), "wmf"), std::nullopt);
 }
 
+// The display list takes memory in proportion to the file, for every kind
+// of record a file can repeat: a record costs a few bytes besides its points.
+struct Repeated {
+  const char* Name;
+  std::function<std::string(int times)> File;
+  bool Emf;
+};
+void PrintTo(const Repeated& c, std::ostream* os) { *os << c.Name; }
+
+std::string WmfOf(int times, const std::function<void(WmfFile&, int)>& each) {
+  WmfFile w;
+  for (int i = 0; i < times; ++i) each(w, i);
+  return w.Bytes(true);
+}
+std::string EmfPathOf(int times, std::uint32_t type, std::initializer_list<std::int32_t> params) {
+  EmfFile e;
+  e.Record(59, {});
+  for (int i = 0; i < times; ++i) e.Record(type, params);
+  e.Record(60, {}).Record(62, {0, 0, -1, -1});
+  return e.Bytes();
+}
+
+const Repeated kRepeated[] = {
+    {"WmfLines", [](int n) { return WmfOf(n, [](WmfFile& w, int i) { w.Record(0x0213, {static_cast<std::int16_t>(i), 5}); }); }, false},
+    {"WmfRectangles", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x041B, {40, 40, 10, 10}); }); }, false},
+    {"WmfLinesEachInANewColour",
+     [](int n) {
+       return WmfOf(n, [](WmfFile& w, int i) {
+         w.Record(0x0201, {static_cast<std::int16_t>(i), 0}).Record(0x0213, {static_cast<std::int16_t>(i), 5});
+       });
+     }, false},
+    // A start and end on one ray: the whole ellipse.
+    {"WmfArcs", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0817, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfPies", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x081A, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfOneCharacterTexts", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0521, {1, 'H', 10, 10}); }); }, false},
+    {"WmfTextsEachInANewFont",
+     [](int n) {
+       return WmfOf(n, [](WmfFile& w, int i) {
+         w.Record(0x02FB, {static_cast<std::int16_t>(-1 - i % 1000), 0, 0, 0, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'})
+             .Record(0x012D, {0})
+             .Record(0x0521, {1, 'H', 10, 10})
+             .Record(0x01F0, {0});
+       });
+     }, false},
+    {"EmfEllipsesInAPath", [](int n) { return EmfPathOf(n, 42, {0, 0, 100, 50}); }, true},
+    {"EmfRoundRectanglesInAPath", [](int n) { return EmfPathOf(n, 44, {0, 0, 100, 50, 20, 10}); }, true},
+};
+
+class DisplayListMemory : public testing::TestWithParam<Repeated> {};
+
+TEST_P(DisplayListMemory, GrowsInProportionToTheFile) {
+  const std::string bytes = GetParam().File(20000);
+  const auto m = LoadBytes(bytes, GetParam().Emf ? "emf" : "wmf");
+  ASSERT_FALSE(m->Records().empty());
+  const double ratio = static_cast<double>(m->List().Bytes()) / static_cast<double>(bytes.size());
+  EXPECT_LE(ratio, 12.5) << m->List().Bytes() << " bytes for a file of " << bytes.size();
+  RecordProperty("bytes_per_file_byte", std::to_string(ratio));
+}
+
+INSTANTIATE_TEST_SUITE_P(Metafile, DisplayListMemory, testing::ValuesIn(kRepeated),
+                         [](const testing::TestParamInfo<Repeated>& info) { return std::string(info.param.Name); });
+
 // 8-bit text is decoded in the character set of the selected font.
 TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
   WmfFile w;
@@ -768,8 +804,8 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
       .Record(0x0521, {2, static_cast<std::int16_t>(0xDAA7), 10, 10});  // bytes A7 DA: 我
   const auto m = LoadBytes(w.Bytes(true), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  EXPECT_EQ(RecordsOf(m)[0].Text, u"\u6211");
-  EXPECT_EQ(RecordsOf(m)[0].Font.Height, -20);
+  EXPECT_EQ(m->TextOf(RecordsOf(m)[0]), u"\u6211");
+  EXPECT_EQ(m->FontOf(RecordsOf(m)[0]).Height, -20);
 }
 
 }  // namespace

@@ -88,3 +88,24 @@ TEST(CodePage, TypedCharactersTheCodePageCannotHoldBecomeQuestionMarks) {
     EXPECT_EQ(rt::FromUnicode(c.typed), c.bytes) << c.page;
   }
 }
+
+// Every character seen once is remembered: a text decodes and encodes the
+// same the first time and every time after, whatever came before it, in a
+// code page of two-byte characters and in one of up to four.
+TEST(CodePage, EveryPairOfBytesRoundTripsTheSameEachTime) {
+  for (const char* page : {"BIG5", "GB18030", "UTF-8"}) {
+    CodePageScope scope(page);
+    ASSERT_TRUE(scope.Ok()) << page;
+    std::string all;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        const std::string pair = {static_cast<char>(lead), static_cast<char>(trail), 'x'};
+        const std::u16string first = rt::ToUnicode(pair);
+        ASSERT_EQ(rt::FromUnicode(first), pair) << page << " " << lead << " " << trail;
+        ASSERT_EQ(rt::ToUnicode(pair), first) << page << " " << lead << " " << trail;
+        all += pair;
+      }
+    }
+    EXPECT_EQ(rt::FromUnicode(rt::ToUnicode(all)), all) << page;
+  }
+}

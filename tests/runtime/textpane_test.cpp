@@ -83,6 +83,54 @@ TEST(TextPane, ChangesReportWhereTheTextChanged) {
   EXPECT_EQ(changes, (std::vector<std::size_t>{0, 5, 5, 0}));
 }
 
+// An edit in the pane's view replaces whole segments (the text between
+// breaks); the lines and segments after it are those of the edited text
+// read afresh.
+TEST(TextPane, ReplacingSegmentsKeepsTheLinesInStep) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t first, last;
+    std::string with;
+    std::string expected;
+    bool asGiven;
+  } cases[] = {
+      {"typing in a line", "ab\r\ncd", 0, 0, "abx", "abx\r\ncd", true},
+      {"Enter splits a line", "ab\r\ncd", 0, 0, "a\r\nb", "a\r\nb\r\ncd", true},
+      {"Backspace joins two lines", "ab\r\ncd\r\nef", 0, 1, "abcd", "abcd\r\nef", true},
+      {"typing after the final break", "ab\r\n", 1, 1, "x", "ab\r\nx", true},
+      {"typing in a middle empty line", "a\r\n\r\nb", 1, 1, "x", "a\r\nx\r\nb", true},
+      {"typing into an empty pane", "", 0, 0, "hello", "hello", true},
+      {"deleting everything", "a\r\nb", 0, 1, "", "", true},
+      {"deleting the final break", "ab\r\n", 0, 1, "ab", "ab", true},
+      {"pasting lone breaks", "ab", 0, 0, "a\nb\rc", "a\r\nb\r\nc", false},
+      {"pasting a NUL", "ab\r\ncd", 1, 1, std::string("c\0d", 3), "ab\r\nc", false},
+  };
+  for (const Case& c : cases) {
+    rt::TTextPane pane;
+    pane.SetText(c.text);
+    ASSERT_GE(pane.Count(), 0);
+    EXPECT_EQ(pane.Replace(pane.SegmentStart(c.first), pane.SegmentEnd(c.last), c.with), c.asGiven) << c.name;
+    EXPECT_EQ(pane.Text(), c.expected) << c.name;
+    rt::TTextPane fresh;
+    fresh.SetText(c.expected);
+    EXPECT_EQ(Lines(pane), Lines(fresh)) << c.name;
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(fresh.Count()) + 1; ++i) {
+      EXPECT_EQ(pane.SegmentStart(i), fresh.SegmentStart(i)) << c.name << " segment " << i;
+      EXPECT_EQ(pane.SegmentEnd(i), fresh.SegmentEnd(i)) << c.name << " segment " << i;
+    }
+  }
+}
+
+TEST(TextPane, AReplacementBeyondTheCapacityChangesNothing) {
+  rt::TTextPane pane;
+  pane.SetText("ab\r\ncd");
+  const std::string huge(rt::TTextPane::MEMO_GROWTH_CAPACITY, 'x');
+  EXPECT_EQ(MessageOf([&] { pane.Replace(0, 2, huge); }), "Text exceeds memo capacity");
+  EXPECT_EQ(pane.Text(), "ab\r\ncd");
+  EXPECT_EQ(Lines(pane), (std::vector<std::string>{"ab", "cd"}));
+}
+
 TEST(TextPane, SavingWritesTheTextExactlyAsHeld) {
   ScratchDir dir;
   rt::TTextPane pane;
@@ -136,6 +184,18 @@ TEST(TextPane, FailuresCarryTheSystemMessages) {
   }
 }
 
+// A training run lists 21 lines a picture: its listing outgrows what a
+// pane takes from a file at once, and must still fit.
+TEST(TextPane, ThePanesOwnLinesGrowItPastWhatAFileMayBring) {
+  rt::TTextPane pane;
+  const std::string line(1000, 'f');
+  const std::size_t lines = rt::TTextPane::MEMO_CAPACITY / 1000 + 1;
+  for (std::size_t i = 0; i < lines; ++i) pane.Add(line);
+  EXPECT_EQ(static_cast<std::size_t>(pane.Count()), lines);
+  EXPECT_GT(pane.Text().size(), rt::TTextPane::MEMO_CAPACITY);
+  EXPECT_EQ(pane[pane.Count() - 1], line);
+}
+
 TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   ScratchDir dir;
   const std::string big = dir / "big.txt";
@@ -149,7 +209,11 @@ TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(big); }), "Text exceeds memo capacity");
   EXPECT_EQ(pane.Text(), "kept\r\n");
   // Breaks that grow in the normal form count too.
-  std::string lfs(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n');
+  const std::string path = dir / "breaks.txt";
+  WriteFile(path, std::string(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n'));
+  EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(path); }), "Text exceeds memo capacity");
+  EXPECT_EQ(pane.Text(), "kept\r\n");
+  std::string lfs(rt::TTextPane::MEMO_GROWTH_CAPACITY / 2 + 1, '\n');
   EXPECT_EQ(MessageOf([&] { pane.SetText(lfs); }), "Text exceeds memo capacity");
 }
 

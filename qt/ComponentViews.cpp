@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "qt/GroupBoxStyle.h"
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
 
@@ -34,6 +35,7 @@ void TButtonView::Sync() {
 
 TGroupBoxView::TGroupBoxView(rt::TGroupBox& group, QWidget* parent) : QGroupBox(parent), group_(group) {
   setObjectName(QString::fromStdString(group.Name));
+  setStyle(GroupBoxStyle());
   group_.OnChange = [this] { Sync(); };
   Sync();
 }
@@ -50,6 +52,8 @@ void TGroupBoxView::Sync() {
 TRadioGroupView::TRadioGroupView(rt::TRadioGroup& group, TDispatch dispatch, QWidget* parent)
     : QGroupBox(parent), group_(group), dispatch_(std::move(dispatch)) {
   setObjectName(QString::fromStdString(group.Name));
+  // The frame only: the items keep the platform's style.
+  setStyle(GroupBoxStyle());
   auto* layout = new QVBoxLayout(this);
   // Narrow side margins: the items' texts need the box's whole width.
   const QMargins margins = layout->contentsMargins();

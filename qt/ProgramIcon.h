@@ -6,7 +6,7 @@
 
 namespace qtface {
 
-// The PNGs built into the program.
+// The PNGs built into the program, decoded without Qt's image plugins.
 QIcon BuiltInIcon();
 
 // The icon theme's "faceid" (as the package installs it: the hicolor PNGs

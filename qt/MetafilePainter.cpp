@@ -223,6 +223,21 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
   return true;
 }
 
+// Feeds a path's figures to the builder, curves as curves.
+void AddPath(qtface::TFigureBuilder& builder, const QPainterPath& path) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      builder.MoveTo(e);
+    } else if (e.isLineTo()) {
+      builder.LineTo(e);
+    } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+      builder.CubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+      i += 2;
+    }
+  }
+}
+
 bool TDrawing::TakeSteps(const qtface::TFigureBuilder& builder, std::size_t allowance) {
   if (builder.Exhausted()) return false;
   return budget_.Take(TDrawBudget::Points, (allowance - builder.StepsLeft()) * kHalvingWork);
@@ -232,17 +247,7 @@ bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, co
   std::vector<TFigure> figures;
   const std::size_t allowance = budget_.Left(TDrawBudget::Points) / kHalvingWork;
   qtface::TFigureBuilder builder(clip, figures, allowance);
-  for (int i = 0; i < outline.elementCount(); ++i) {
-    const QPainterPath::Element e = outline.elementAt(i);
-    if (e.isMoveTo()) {
-      builder.MoveTo(e);
-    } else if (e.isLineTo()) {
-      builder.LineTo(e);
-    } else if (e.isCurveTo() && i + 2 < outline.elementCount()) {
-      builder.CubicTo(e, outline.elementAt(i + 1), outline.elementAt(i + 2));
-      i += 2;
-    }
-  }
+  AddPath(builder, outline);
   builder.Finish();
   if (!TakeSteps(builder, allowance)) return false;
   return Fill(figures, Qt::WindingFill, clip, QBrush(colour));
@@ -369,9 +374,8 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   const double reach =
       penWidth / 2 * (style.Pen.Join == rt::TMetaPenJoin::Miter ? kMiterLimit : std::numbers::sqrt2) + kFillMargin;
   const QRectF fillClip = visible.adjusted(-kFillMargin, -kFillMargin, kFillMargin, kFillMargin);
+  // What is kept of the shape: all that the pen or, without one, the fill reaches.
   const QRectF strokeClip = stroke ? visible.adjusted(-reach, -reach, reach, reach) : fillClip;
-
-  const QRectF keep = stroke ? strokeClip : fillClip;
 
   // Mapped to the device first, so that a shape outside the visible area
   // costs no more than that.
@@ -394,67 +398,54 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
       extent.Add(device.back());
     }
   }
-  if (!extent.Meets(keep)) return true;
+  if (!extent.Meets(strokeClip)) return true;
 
   std::vector<TFigure> figures;
   const std::size_t allowance = budget_.Left(TDrawBudget::Points) / kHalvingWork;
-  qtface::TFigureBuilder builder(keep, figures, allowance);
-  {
-    switch (r.Kind) {
-      case rt::TMetaRecordKind::Rectangle:
-        builder.MoveTo(device[0]);
-        for (int i = 1; i < 4; ++i) builder.LineTo(device[static_cast<std::size_t>(i)]);
-        builder.Close();
-        break;
-      case rt::TMetaRecordKind::Ellipse:
-      case rt::TMetaRecordKind::RoundRect: {
-        QPainterPath path;
-        if (r.Kind == rt::TMetaRecordKind::Ellipse) {
-          path.addEllipse(box);
-        } else {
-          const TMetaPoint corner = metafile_.CornerOf(r);
-          path.addRoundedRect(box, std::fabs(corner.X) / 2, std::fabs(corner.Y) / 2);
-        }
-        for (int i = 0; i < path.elementCount(); ++i) {
-          const QPainterPath::Element e = path.elementAt(i);
-          if (e.isMoveTo()) {
-            builder.MoveTo(qm.map(QPointF(e)));
-          } else if (e.isLineTo()) {
-            builder.LineTo(qm.map(QPointF(e)));
-          } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-            builder.CubicTo(qm.map(QPointF(e)), qm.map(QPointF(path.elementAt(i + 1))),
-                            qm.map(QPointF(path.elementAt(i + 2))));
-            i += 2;
-          }
-        }
-        builder.Close();
-        break;
+  qtface::TFigureBuilder builder(strokeClip, figures, allowance);
+  switch (r.Kind) {
+    case rt::TMetaRecordKind::Rectangle:
+      builder.MoveTo(device[0]);
+      for (int i = 1; i < 4; ++i) builder.LineTo(device[static_cast<std::size_t>(i)]);
+      builder.Close();
+      break;
+    case rt::TMetaRecordKind::Ellipse:
+    case rt::TMetaRecordKind::RoundRect: {
+      QPainterPath path;
+      if (r.Kind == rt::TMetaRecordKind::Ellipse) {
+        path.addEllipse(box);
+      } else {
+        const TMetaPoint corner = metafile_.CornerOf(r);
+        path.addRoundedRect(box, std::fabs(corner.X) / 2, std::fabs(corner.Y) / 2);
       }
-      case rt::TMetaRecordKind::Path: {
-        std::size_t at = 0;
-        for (rt::TMetaVerb verb : metafile_.VerbsOf(r)) {
-          switch (verb) {
-            case rt::TMetaVerb::MoveTo:
-              if (at < device.size()) builder.MoveTo(device[at++]);
-              break;
-            case rt::TMetaVerb::LineTo:
-              if (at < device.size()) builder.LineTo(device[at++]);
-              break;
-            case rt::TMetaVerb::CubicTo:
-              if (device.size() - at < 3) {
-                at = device.size();
-                break;
-              }
-              builder.CubicTo(device[at], device[at + 1], device[at + 2]);
-              at += 3;
-              break;
-            case rt::TMetaVerb::Close: builder.Close(); break;
-          }
-        }
-        break;
-      }
-      case rt::TMetaRecordKind::Text: return true;
+      AddPath(builder, qm.map(path));
+      builder.Close();
+      break;
     }
+    case rt::TMetaRecordKind::Path: {
+      std::size_t at = 0;
+      for (rt::TMetaVerb verb : metafile_.VerbsOf(r)) {
+        switch (verb) {
+          case rt::TMetaVerb::MoveTo:
+            if (at < device.size()) builder.MoveTo(device[at++]);
+            break;
+          case rt::TMetaVerb::LineTo:
+            if (at < device.size()) builder.LineTo(device[at++]);
+            break;
+          case rt::TMetaVerb::CubicTo:
+            if (device.size() - at < 3) {
+              at = device.size();
+              break;
+            }
+            builder.CubicTo(device[at], device[at + 1], device[at + 2]);
+            at += 3;
+            break;
+          case rt::TMetaVerb::Close: builder.Close(); break;
+        }
+      }
+      break;
+    }
+    case rt::TMetaRecordKind::Text: return true;
   }
   builder.Finish();
   if (!TakeSteps(builder, allowance)) return false;

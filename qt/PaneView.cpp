@@ -140,7 +140,7 @@ void TPaneView::Append(const std::string& tail) {
   // Lines the program adds cannot be undone, as text set by the program cannot.
   document()->setUndoRedoEnabled(false);
   // The tail may continue the last line shown: its length counts with it.
-  NoteLongestLine(memo_.Lines.Text().substr(memo_.Lines.SegmentStart(static_cast<std::size_t>(document()->blockCount() - 1))));
+  NoteLongestLine(std::string_view(memo_.Lines.Text()).substr(memo_.Lines.SegmentStart(static_cast<std::size_t>(document()->blockCount() - 1))));
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   end.insertText(PaneDisplayText(tail));
@@ -235,6 +235,7 @@ bool TPaneView::WriteBackWhole(int position, int added) {
   }
   syncedBytes_ = memo_.Lines.Text().size();
   syncedBlocks_ = document()->blockCount();
+  NoteLongestLine(bytes);
   // A typed character the code page cannot hold is stored as "?", and the
   // model may cut or normalise what was pasted.
   QString typed = raw.mid(position, added);

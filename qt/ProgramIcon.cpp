@@ -48,6 +48,10 @@ QImage BuiltInPng(const QString& path) {
   }
 }
 
+// The icon theme's "faceid" (as the package installs it: the hicolor PNGs
+// and the SVG), or a null icon when the theme has none.
+QIcon ThemeIcon() { return QIcon::fromTheme(QStringLiteral("faceid")); }
+
 // Looks the theme's icon up once its window's first frame is out: the frame
 // is painted inside the first paint event's handling, so a call queued from
 // there runs after it.
@@ -82,8 +86,6 @@ QIcon BuiltInIcon() {
   }
   return icon;
 }
-
-QIcon ThemeIcon() { return QIcon::fromTheme(QStringLiteral("faceid")); }
 
 void InstallProgramIcon(QWidget& window) {
   QApplication::setWindowIcon(BuiltInIcon());

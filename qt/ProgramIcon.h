@@ -9,10 +9,6 @@ namespace qtface {
 // The PNGs built into the program, decoded without Qt's image plugins.
 QIcon BuiltInIcon();
 
-// The icon theme's "faceid" (as the package installs it: the hicolor PNGs
-// and the SVG), or a null icon when the theme has none.
-QIcon ThemeIcon();
-
 // Gives the application the built-in icon now, and the theme's once the
 // window has drawn its first frame, when the theme has one. Qt reads the
 // theme's whole index on its first look-up (hicolor's has thousands of

@@ -22,26 +22,6 @@ constexpr std::size_t kRowsReadBytes = std::size_t{1} << 20;
 // so that a very wide row needs no buffer of its own size.
 constexpr std::size_t kThumbnailReadBytes = std::size_t{64} << 10;
 
-// Columns that share one byte at the picture's bit count; the first of them
-// starts on a byte boundary.
-std::size_t ColumnsPerByte(const DibFormat& f) { return f.BitCount < 8 ? 8u / f.BitCount : 1u; }
-
-// Decodes out.size() colours from column x0 on of a stored row whose bytes
-// start at column 0; x0 need not start a byte.
-void DecodeColumns(const DibFormat& f, std::span<const std::uint8_t> row, std::size_t x0, std::span<TColor> out) {
-  const std::size_t lead = x0 % ColumnsPerByte(f);
-  if (lead == 0) {
-    DecodeDibPixels(f, row, x0, out);
-    return;
-  }
-  // The first pixels share their byte with columns left of x0.
-  std::array<TColor, 8> first;
-  const std::size_t n = std::min(ColumnsPerByte(f) - lead, out.size());
-  DecodeDibPixels(f, row, x0 - lead, std::span<TColor>(first).first(lead + n));
-  std::copy_n(first.begin() + static_cast<std::ptrdiff_t>(lead), n, out.begin());
-  if (n < out.size()) DecodeDibPixels(f, row, x0 + n, out.subspan(n));
-}
-
 void ReadExactly(const TByteSource& file, std::uint64_t at, std::span<std::uint8_t> out) {
   if (file.ReadAt(at, out) != out.size()) throw DecodeError(DecodeFailure::Truncated, "file shorter than its rows");
 }
@@ -55,11 +35,11 @@ class TStoredRows final : public TBitmapPixels {
 
   TColor Pixel(std::int32_t x, std::int32_t y) const override {
     TColor colour;
-    DecodeColumns(format_, RowBytes(y), static_cast<std::size_t>(x), std::span<TColor>(&colour, 1));
+    DecodeDibPixels(format_, RowBytes(y), static_cast<std::size_t>(x), std::span<TColor>(&colour, 1));
     return colour;
   }
   void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const override {
-    DecodeColumns(format_, RowBytes(y), static_cast<std::size_t>(x0), out);
+    DecodeDibPixels(format_, RowBytes(y), static_cast<std::size_t>(x0), out);
   }
 
  private:
@@ -124,7 +104,6 @@ std::unique_ptr<TBitmap> ReadThumbnail(const TByteSource& file, const DibFormat&
   const auto [columns, rows] = ThumbnailSize(f.Width, f.Height);
   const std::uint64_t width = static_cast<std::uint64_t>(f.Width), height = static_cast<std::uint64_t>(f.Height);
   const std::uint64_t rowUsed = (width * f.BitCount + 7) / 8;  // the bytes of a row that hold pixels
-  const std::size_t group = ColumnsPerByte(f);
   std::vector<TColor> pixels(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
   std::vector<std::uint8_t> window;
   for (std::int32_t j = 0; j < rows; ++j) {
@@ -134,19 +113,19 @@ std::unique_ptr<TBitmap> ReadThumbnail(const TByteSource& file, const DibFormat&
     window.clear();
     for (std::int32_t i = 0; i < columns; ++i) {
       const std::uint64_t x = static_cast<std::uint64_t>(i) * width / static_cast<std::uint64_t>(columns);
-      const std::uint64_t aligned = x - x % group;
-      const std::uint64_t from = aligned * f.BitCount / 8;
+      const std::uint64_t from = x * f.BitCount / 8;  // the byte column x starts in
       const std::uint64_t to = ((x + 1) * f.BitCount + 7) / 8;
-      if (from < windowFrom || to > windowFrom + window.size()) {
+      // x only grows along the row, so the window only moves on.
+      if (to > windowFrom + window.size()) {
         windowFrom = from;
         window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kThumbnailReadBytes, rowUsed - from)));
         ReadExactly(file, rowAt + from, window);
       }
-      DecodeColumns(f, std::span<const std::uint8_t>(window).subspan(static_cast<std::size_t>(from - windowFrom)),
-                    static_cast<std::size_t>(x - aligned),
-                    std::span<TColor>(pixels).subspan(static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) +
-                                                          static_cast<std::size_t>(i),
-                                                      1));
+      // The window starts where a column starts: x is this many columns into it.
+      const std::uint64_t into = x - windowFrom * 8 / f.BitCount;
+      DecodeDibPixels(f, window, static_cast<std::size_t>(into),
+                      std::span<TColor>(pixels).subspan(
+                          static_cast<std::size_t>(j) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(i), 1));
     }
   }
   return TBitmap::FromPixels(columns, rows, std::move(pixels));

@@ -6,7 +6,7 @@
 //
 // Uncompressed rows are kept in memory as the file stores them and decoded
 // when read. Of a picture larger than the kept corner only that corner is
-// read, row by row with positioned reads, and, for a preview, a thumbnail
+// read, with a few positioned reads, and, for a preview, a thumbnail
 // sampled from rows across the whole picture, so neither load time nor
 // memory grows with the picture. RLE pictures are decoded whole at load.
 #include <cstdint>

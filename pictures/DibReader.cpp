@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <stdexcept>
 
 #include "pictures/DecodeError.h"
 
@@ -237,8 +236,10 @@ void DecodeDibPixels(const DibFormat& f, std::span<const std::uint8_t> row, std:
                      std::span<TColor> out) {
   const std::size_t n = out.size();
   const std::uint64_t firstBit = std::uint64_t{first} * f.BitCount;
-  if (firstBit % 8 != 0) throw std::invalid_argument("first column inside a byte");
-  const std::size_t used = static_cast<std::size_t>((std::uint64_t{n} * f.BitCount + 7) / 8);
+  // Below 8 bits a pixel, the first column may share its byte with columns
+  // left of it.
+  const unsigned lead = static_cast<unsigned>(firstBit % 8);
+  const std::size_t used = static_cast<std::size_t>((lead + std::uint64_t{n} * f.BitCount + 7) / 8);
   ByteReader stored(row);
   stored.Skip(static_cast<std::size_t>(firstBit / 8));
   ByteReader px(stored.Bytes(used));
@@ -250,9 +251,9 @@ void DecodeDibPixels(const DibFormat& f, std::span<const std::uint8_t> row, std:
       const unsigned bits = f.BitCount;
       const unsigned perByte = 8 / bits;
       const unsigned mask = (1u << bits) - 1;
-      for (std::size_t x = 0; x < n;) {
+      for (std::size_t x = 0, k = lead / bits + 1; x < n; k = 1) {
         const unsigned byte = px.U8();
-        for (unsigned k = 1; k <= perByte && x < n; ++k, ++x) out[x] = f.Palette[(byte >> (8 - bits * k)) & mask];
+        for (; k <= perByte && x < n; ++k, ++x) out[x] = f.Palette[(byte >> (8 - bits * k)) & mask];
       }
       break;
     }

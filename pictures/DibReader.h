@@ -19,9 +19,9 @@ namespace rt {
 // 1 GiB it cannot be created, so the picture is too large to hold. Either
 // side may be as long as this allows: a strip of 70,000 x 1 is a picture.
 inline constexpr std::uint64_t kDibMaxDecodedBytes = std::uint64_t{1} << 30;
-// The bytes of one stored row, padded: the most one row holds in memory at
-// once, whatever the height (an icon's rows are decoded whole). 64 MiB is a
-// 32-bit row of 16 Mi pixels, past any strip a program writes.
+// The bytes of one stored row, padded: a longer row is a damaged width, not
+// a picture. 64 MiB is a 32-bit row of 16 Mi pixels, past any strip a
+// program writes.
 inline constexpr std::uint64_t kDibMaxRowBytes = std::uint64_t{64} << 20;
 // Palette entries a header may declare: a pixel indexes at most 2^16 colours,
 // so a longer palette is a damaged count, not a picture.
@@ -79,8 +79,7 @@ struct DibFormat {
 DibFormat ReadDibHeader(ByteReader& dib, std::optional<std::size_t> pixelsAt);
 
 // Decodes out.size() colours of one stored row of an uncompressed DIB, from
-// column first on (first + out.size() <= Width; first times the bit count is
-// a whole number of bytes).
+// column first on (first + out.size() <= Width).
 void DecodeDibPixels(const DibFormat& format, std::span<const std::uint8_t> row, std::size_t first,
                      std::span<TColor> out);
 

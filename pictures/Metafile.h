@@ -155,7 +155,7 @@ struct TMetaRecord {
   TMetaRecordKind Kind = TMetaRecordKind::Path;
   bool Stroke = false;  // shapes: the outline is drawn
   bool Fill = false;    // shapes: the inside is drawn
-  // Text: Origin is the reference point that the alignment places the text at.
+  // Text: where the alignment places the text against its origin (OriginOf).
   TMetaHAlign HAlign = TMetaHAlign::Left;
   TMetaVAlign VAlign = TMetaVAlign::Top;
   bool FillTextBox = false;  // the box is filled with BackColor first
@@ -191,10 +191,6 @@ struct TMetaDisplayList {
 
 class TMetafile final : public TGraphic {
  public:
-  // An empty picture of the given size.
-  TMetafile(std::int32_t width, std::int32_t height) : width_(width), height_(height) {
-    list_.Transforms.emplace_back();
-  }
   TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame, TMetaDisplayList list)
       : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)) {}
 

@@ -631,9 +631,7 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
   r.ItemCount = Index(text.size());
   if (!advances.empty()) r.FirstAdvance = Index(list_.Advances.size());
   const TMetaPoint points[3] = {origin, {box.Left, box.Top}, {box.Right, box.Bottom}};
-  const std::size_t records = list_.Records.size();
   Emit(r, points, {}, CurrentTransform());
-  if (list_.Records.size() == records) return;
   list_.Chars += text;
   list_.Advances.insert(list_.Advances.end(), advances.begin(), advances.end());
 }

@@ -4,7 +4,7 @@
 #
 #   cmake -DROOT=<project> -P cmake/CheckLayout.cmake
 set(rules
-  # The readers stand alone: the fuzzers and tools link them without the rest.
+  # The readers stand alone: the fuzzers and the seed maker link them without the rest.
   "pictures:pictures/"
   # The engine reads pictures only through the pixel read of a canvas.
   "engine:engine/,pictures/Canvas.h"

@@ -7,8 +7,8 @@
 
 #include "app/DataFile.h"
 #include "app/Report.h"
+#include "runtime/text/CodePage.h"
 #include "runtime/text/NumberText.h"
-#include "runtime/text/UnicodeText.h"
 #include "tools/EvaluationText.h"
 
 namespace tools {

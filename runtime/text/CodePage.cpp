@@ -4,7 +4,6 @@
 #include <langinfo.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <clocale>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/text/AsciiCase.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 
@@ -79,21 +79,20 @@ class Converter {
   iconv_t cd_ = kNone;
 };
 
-// A character of the code page as decoding found it: `Bytes` bytes long, 0
-// for bytes that are no character (each then stands for itself).
+constexpr std::size_t kMaxCharBytes = 4;  // UTF-8, GB18030 and EUC-TW at the longest
+
+// A character of the code page that decoding found; the table it is kept in
+// says how many bytes it takes. Failures are not kept.
 struct Decoded {
   char32_t C = 0;
-  std::uint8_t Bytes = 0;
   bool Known = false;
 };
 // A character's bytes in the code page; `Bytes` 0: it has none there.
 struct Encoded {
-  char Text[4] = {};
+  char Text[kMaxCharBytes] = {};
   std::uint8_t Bytes = 0;
   bool Known = false;
 };
-
-constexpr std::size_t kMaxCharBytes = 4;  // UTF-8, GB18030 and EUC-TW at the longest
 
 struct State {
   std::string name = "UTF-8";
@@ -127,8 +126,8 @@ bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsUtf8(const std::string& name) {
   std::string plain;
   for (char ch : name)
-    if (ch != '-' && ch != '_') plain.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-  return plain == "UTF8";
+    if (ch != '-' && ch != '_') plain.push_back(ch);
+  return AsciiLower(plain) == "utf8";
 }
 
 void Push(std::u16string& out, char32_t c) {
@@ -167,6 +166,10 @@ std::size_t DecodeUtf8(std::string_view in, char32_t& c) {
 }
 
 void EncodeUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+    return;
+  }
   if (c < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (c >> 6)));
   } else if (c < 0x10000) {
@@ -198,7 +201,7 @@ std::size_t DecodeOne(State& s, std::string_view in, char32_t& c) {
   }
   const auto lead = static_cast<unsigned char>(in[0]);
   Decoded& single = s.singles[lead];
-  if (single.Known && single.Bytes == 1) {
+  if (single.Known) {
     c = single.C;
     return 1;
   }
@@ -208,15 +211,15 @@ std::size_t DecodeOne(State& s, std::string_view in, char32_t& c) {
     pair = &s.pairs[(std::size_t{lead} << 8) | static_cast<unsigned char>(in[1])];
     if (pair->Known) {
       c = pair->C;
-      return pair->Bytes;
+      return 2;
     }
   }
   const std::size_t n = DecodeWithIconv(s, in, c);
   // A character of one byte is that byte whatever follows; one of two is
   // those two bytes. Longer characters and failures, which may depend on
   // what comes after, are not kept.
-  if (n == 1) single = {c, 1, true};
-  if (n == 2 && pair != nullptr) *pair = {c, 2, true};
+  if (n == 1) single = {c, true};
+  if (n == 2 && pair != nullptr) *pair = {c, true};
   return n;
 }
 
@@ -281,6 +284,8 @@ void InitCodePage() {
 
 const std::string& CodePage() { return Current().name; }
 
+bool CodePageIsUtf8() { return Current().utf8; }
+
 std::u16string ToUnicode(std::string_view text) {
   State& s = Current();
   std::u16string out;
@@ -305,6 +310,28 @@ std::u16string ToUnicode(std::string_view text) {
       ++i;
     }
   }
+  return out;
+}
+
+std::u32string CodePointsOf(std::string_view text) {
+  State& s = Current();
+  std::u32string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c = b;
+    const std::size_t n = b < 0x80 ? 1 : DecodeOne(s, text.substr(i), c);
+    out.push_back(n > 0 ? c : kReplacementCharacter);
+    i += n > 0 ? n : 1;
+  }
+  return out;
+}
+
+std::string ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (char32_t c : CodePointsOf(text)) EncodeUtf8(c, out);
   return out;
 }
 

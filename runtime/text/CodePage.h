@@ -23,11 +23,21 @@ void InitCodePage();
 // built-in texts, and the code page is then unchanged.
 bool UseCodePage(const std::string& name);
 const std::string& CodePage();
+// Whether the code page is UTF-8, by whichever name it was given.
+bool CodePageIsUtf8();
 
 std::u16string ToUnicode(std::string_view text);
 // Reserved code points become their byte; a character the code page cannot
 // hold becomes "?".
 std::string FromUnicode(std::u16string_view text);
+
+// The characters of the text, for a page that declares its encoding and for
+// measuring columns; a byte that forms no character of the code page becomes
+// U+FFFD.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+std::u32string CodePointsOf(std::string_view text);
+// The text in UTF-8, bytes that form no character as U+FFFD.
+std::string ToUtf8(std::string_view text);
 
 // UTF-8 source text in the named code page, or nothing when it cannot be held.
 std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string& codePage);

@@ -8,8 +8,6 @@
 namespace rt {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 struct Range {
   char32_t First, Last;
 };
@@ -44,65 +42,17 @@ bool In(const Range (&ranges)[N], char32_t c) {
   return at != std::begin(ranges) && c <= (at - 1)->Last;
 }
 
-bool IsUtf8(const std::string& codePage) {
-  std::string name;
-  for (char c : codePage)
-    if (c != '-' && c != '_') name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return name == "UTF8";
-}
-
 }  // namespace
 
-std::u32string CodePointsOf(std::string_view text) {
-  const std::u16string units = ToUnicode(text);
-  std::u32string out;
-  out.reserve(units.size());
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    if (c >= kRawByteBase && c <= kRawByteBase + 0xFF) c = kReplacement;
-    out.push_back(c);
-  }
-  return out;
-}
-
-std::string ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  for (char32_t c : CodePointsOf(text)) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::size_t DisplayWidth(std::string_view text) {
-  const bool utf8 = IsUtf8(CodePage());
+  const bool utf8 = CodePageIsUtf8();
   std::size_t width = 0;
   for (char32_t c : CodePointsOf(text)) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
     if (c < 0x80)
       width += 1;
     else if (!utf8)
-      width += c == kReplacement ? 1 : 2;
+      width += c == kReplacementCharacter ? 1 : 2;
     else if (In(kZero, c))
       continue;
     else

@@ -54,14 +54,17 @@ void TTextPane::Changed(std::size_t from) {
 void TTextPane::Index() const {
   if (indexed_) return;
   starts_.clear();
-  std::size_t pos = 0;
+  IndexFrom(0);
+  indexed_ = true;
+}
+
+void TTextPane::IndexFrom(std::size_t pos) const {
   while (pos < text_.size()) {
     starts_.push_back(pos);
     std::size_t brk = text_.find("\r\n", pos);
     if (brk == std::string::npos) break;
     pos = brk + 2;
   }
-  indexed_ = true;
 }
 
 void TTextPane::Add(std::string_view line) {
@@ -78,16 +81,8 @@ void TTextPane::Add(std::string_view line) {
     text_ += normal;
     text_ += "\r\n";
   }
-  if (indexed_) {
-    // The added text may itself hold breaks; index just the new part.
-    std::size_t pos = breakFirst ? from + 2 : from;
-    while (pos < text_.size()) {
-      starts_.push_back(pos);
-      std::size_t brk = text_.find("\r\n", pos);
-      if (brk == std::string::npos) break;
-      pos = brk + 2;
-    }
-  }
+  // The added text may itself hold breaks; index just the new part.
+  if (indexed_) IndexFrom(breakFirst ? from + 2 : from);
   Changed(from);
 }
 

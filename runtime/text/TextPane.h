@@ -67,6 +67,8 @@ class TTextPane {
  private:
   void Changed(std::size_t from);
   void Index() const;
+  // Adds the starts of the lines from `pos` (a line's start) to the text's end.
+  void IndexFrom(std::size_t pos) const;
   std::string text_;
   // Byte offset of each line's start; valid when indexed_.
   mutable std::vector<std::size_t> starts_;

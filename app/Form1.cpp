@@ -9,9 +9,9 @@
 #include "app/Search.h"
 #include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
+#include "runtime/components/TickCount.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
-#include "runtime/components/TickCount.h"
 
 namespace {
 
@@ -215,8 +215,6 @@ void TForm1::Button6Click() {
 
 void TForm1::Button7Click() {
   if (!SaveDialog1.Execute()) return;
-  // A failed save is reported before the log lines below are written; what
-  // the save leaves of an earlier file is SaveFile's to say.
   Memo4.Lines.SaveToFile(SaveDialog1.FileName);
   Memo1.Lines.Add(Text(TextId::SaveDone));
   Memo1.Lines.Add(Text(TextId::SavedAs) + SaveDialog1.FileName + Text(TextId::OpenInBrowser));

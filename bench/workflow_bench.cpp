@@ -12,8 +12,8 @@
 
 #include "app/Form1.h"
 #include "bench/TrainingFolder.h"
-#include "runtime/components/Application.h"
 #include "pictures/Bitmap.h"
+#include "runtime/components/Application.h"
 #include "tests/BmpBuilder.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "qt/MetafilePainter.h"
 #include "pictures/Canvas.h"
 #include "pictures/Metafile.h"
+#include "qt/MetafilePainter.h"
 
 namespace qtface {
 namespace {

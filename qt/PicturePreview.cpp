@@ -9,8 +9,8 @@
 #include "pictures/BmpReader.h"
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
-#include "runtime/text/Exception.h"
 #include "runtime/components/Picture.h"
+#include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 
 namespace qtface {

@@ -1,7 +1,7 @@
 #include "tests/form1_fixture.h"
 
-#include "runtime/text/CodePage.h"
 #include "runtime/components/ErrorBox.h"
+#include "runtime/text/CodePage.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 #include "tests/BmpBuilder.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/Form1.h"
-#include "runtime/components/Application.h"
 #include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
+#include "runtime/components/Application.h"
 #include "tests/ScriptedHosts.h"
 #include "tests/TestSupport.h"
 

@@ -15,10 +15,10 @@
 
 #include "app/Analysis.h"
 #include "pictures/Bitmap.h"
-#include "runtime/text/CodePage.h"
 #include "runtime/components/ErrorBox.h"
-#include "runtime/text/Exception.h"
 #include "runtime/components/Picture.h"
+#include "runtime/text/CodePage.h"
+#include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 #include "tools/CommandLine.h"
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "runtime/text/CodePage.h"
 #include "runtime/components/ErrorBox.h"
+#include "runtime/text/CodePage.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 

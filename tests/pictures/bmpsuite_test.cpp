@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "pictures/Bitmap.h"
-#include "runtime/text/Exception.h"
 #include "runtime/components/Picture.h"
-#include "tests/pictures/PngReference.h"
+#include "runtime/text/Exception.h"
 #include "tests/TestSupport.h"
+#include "tests/pictures/PngReference.h"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <zlib.h>
 
 #include "pictures/DecodeError.h"
-#include "runtime/text/Exception.h"
-#include "runtime/text/File.h"
 #include "pictures/IcoReader.h"
 #include "runtime/components/Picture.h"
+#include "runtime/text/Exception.h"
+#include "runtime/text/File.h"
 #include "tests/BmpBuilder.h"
 #include "tests/PngBuilder.h"
-#include "tests/pictures/PngReference.h"
 #include "tests/TestSupport.h"
+#include "tests/pictures/PngReference.h"
 
 namespace {
 

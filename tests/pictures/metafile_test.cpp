@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "pictures/DecodeError.h"
-#include "runtime/text/Exception.h"
 #include "pictures/Metafile.h"
 #include "pictures/MetafilePlayer.h"
 #include "pictures/MetafileReader.h"
 #include "runtime/components/Picture.h"
+#include "runtime/text/Exception.h"
 #include "tests/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 

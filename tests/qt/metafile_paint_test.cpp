@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "qt/MetafilePainter.h"
 #include "pictures/Metafile.h"
+#include "qt/MetafilePainter.h"
 #include "runtime/components/Picture.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "pictures/Canvas.h"
 #include "qt/FormWindow.h"
 #include "runtime/components/Application.h"
-#include "pictures/Canvas.h"
 #include "tests/ScriptedHosts.h"
 
 namespace qt_test {

@@ -15,10 +15,10 @@
 #include <QUrl>
 #include <cmath>
 
-#include "qt/PaneView.h"
-#include "qt/QtText.h"
 #include "pictures/Bitmap.h"
 #include "pictures/Icon.h"
+#include "qt/PaneView.h"
+#include "qt/QtText.h"
 #include "runtime/text/NumberText.h"
 #include "tests/qt/qt_support.h"
 

@@ -4,8 +4,8 @@
 
 #include "runtime/components/Application.h"
 #include "runtime/components/ErrorBox.h"
-#include "runtime/text/Exception.h"
 #include "runtime/components/TickCount.h"
+#include "runtime/text/Exception.h"
 #include "tests/TestSupport.h"
 
 TEST(ErrorBox, PeriodIsAppendedWhenTheLastByteSortsAfterIt) {

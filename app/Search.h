@@ -1,7 +1,6 @@
 #pragma once
 // The nearest training entries of a picture's features: the search that
-// identification runs, and the same search for every entry of a table left
-// out in turn.
+// identification runs.
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -32,42 +31,5 @@ struct TMatch {
 // nearer than NO_MATCH_DISTANCE; with none, identification names entry 0.
 std::vector<TMatch> NearestEntries(const FeatureVector& probe, std::span<const FeatureVector> rows,
                                    std::size_t count, std::size_t k = 1);
-
-// Every entry of a table against all the others: for entry i, the first match
-// NearestEntries gives for row i among the table without entry i, numbered as
-// in the whole table. With no match (a table of one entry) the match is
-// {NO_ENTRY, NO_MATCH_DISTANCE}.
-//
-// Measuring every pair exactly as identification does would take minutes for
-// a large table, so each pair is first measured in plain double arithmetic,
-// whose result lies within a tiny relative bound of the exact one; only the
-// entries within that bound of the least are measured exactly, in order.
-// Rows of equal value are measured once.
-class TLeaveOneOut {
- public:
-  // The table must outlive this object. The plain distances are measured
-  // with the widest vector unit the processor has, or with SSE2 alone when
-  // widestUnit is false; both give the same bits.
-  explicit TLeaveOneOut(std::span<const FeatureVector> rows, bool widestUnit = true);
-
-  // The matches of the given entries, one each. Safe to call from several
-  // threads at once, each with a scratch vector of its own.
-  void NearestOthers(std::span<const std::size_t> entries, std::span<TMatch> matches,
-                     std::vector<double>& scratch) const;
-
- private:
-  void MatchFromDistances(std::size_t entry, const double* approximate, TMatch& match) const;
-
-  std::span<const FeatureVector> rows_;
-  // Entry -> the value its row holds, numbered in order of first appearance;
-  // NO_ENTRY for a row that is not finite, which no search ever names.
-  std::vector<std::size_t> valueOf_;
-  // Per value: its earliest entry, and the entry after that (NO_ENTRY if none).
-  std::vector<std::size_t> first_, second_;
-  // Component j of value v at j * stride_ + v; padding is NaN.
-  std::vector<double> columns_;
-  std::size_t stride_ = 0;
-  bool avx2_ = false;
-};
 
 }  // namespace app

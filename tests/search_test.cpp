@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Search.h"
+#include "tools/LeaveOneOut.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ std::vector<TMatch> LeaveOneOut(const std::vector<FeatureVector>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) entries.push_back(i);
   std::vector<TMatch> matches[2] = {std::vector<TMatch>(rows.size()), std::vector<TMatch>(rows.size())};
   for (int widest = 0; widest < 2; ++widest) {
-    const app::TLeaveOneOut search(rows, widest == 1);
+    const tools::TLeaveOneOut search(rows, widest == 1);
     std::vector<double> scratch;
     search.NearestOthers(entries, matches[widest], scratch);
   }
@@ -223,7 +224,7 @@ TEST(LeaveOneOut, ALoneEntryAndRowsThatAreNotNumbersHaveNoMatch) {
 
 TEST(LeaveOneOut, OnlyTheAskedEntriesAreSearched) {
   const std::vector<FeatureVector> rows = {Unit(1), Unit(2), Filled(0.0), Unit(1)};
-  const app::TLeaveOneOut search(rows);
+  const tools::TLeaveOneOut search(rows);
   const std::vector<std::size_t> entries = {3, 1};
   std::vector<TMatch> matches(2);
   std::vector<double> scratch;

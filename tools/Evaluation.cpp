@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "runtime/text/NumberText.h"
+#include "tools/LeaveOneOut.h"
 #include "tools/Parallel.h"
 
 namespace tools {
@@ -33,7 +34,7 @@ TEvaluation Evaluate(const TTrainingSet& set, TProgress& progress) {
   const std::size_t count = evaluation.Entries.size();
   evaluation.Named.resize(count);
 
-  const app::TLeaveOneOut search(set.Features);
+  const tools::TLeaveOneOut search(set.Features);
   const unsigned workers = WorkerCount();
   std::vector<std::vector<double>> scratch(workers);
   const std::size_t items = (count + kEntriesPerItem - 1) / kEntriesPerItem;

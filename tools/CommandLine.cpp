@@ -5,6 +5,9 @@
 namespace tools {
 namespace {
 
+// "NAME VERSION", what --version prints.
+std::string VersionLine(const TProgram& program) { return std::string(program.Name) + " " FACEID_VERSION; }
+
 const TOption* Find(const TProgram& program, std::string_view name) {
   for (const TOption& option : program.Options)
     if (name == option.Name) return &option;
@@ -95,7 +98,5 @@ int UsageError(const TProgram& program, std::string_view message) {
                Synopsis(program).c_str());
   return 2;
 }
-
-std::string VersionLine(const TProgram& program) { return std::string(program.Name) + " " FACEID_VERSION; }
 
 }  // namespace tools

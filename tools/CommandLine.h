@@ -44,7 +44,4 @@ class TCommandLine {
 // the synopsis. Returns 2, the status for wrong usage.
 int UsageError(const TProgram& program, std::string_view message);
 
-// "NAME VERSION", what --version prints.
-std::string VersionLine(const TProgram& program);
-
 }  // namespace tools

@@ -53,8 +53,7 @@ TEvaluation Evaluate(const TTrainingSet& set, TProgress& progress) {
   std::unordered_map<std::string, std::size_t> indices;
   for (std::size_t entry : evaluation.Entries)
     evaluation.LabelLeftOut.push_back(LabelIndex(indices, evaluation.Labels, set.Entries[entry].Label));
-  evaluation.Rows = evaluation.Labels.size();
-  evaluation.Tallies.resize(evaluation.Rows);
+  evaluation.Tallies.resize(evaluation.Labels.size());
   for (std::size_t k = 0; k < count; ++k) {
     const app::TMatch& named = evaluation.Named[k];
     const std::size_t row = evaluation.LabelLeftOut[k];

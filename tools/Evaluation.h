@@ -25,15 +25,15 @@ struct TLabelTally {
 struct TEvaluation {
   std::vector<std::size_t> Entries;  // left out in turn: every analysed entry, in order
   std::vector<app::TMatch> Named;    // what the search named for each
-  // Labels[0, Rows) are those of the entries left out, in order of their
+  // Labels[0, Rows()) are those of the entries left out, in order of their
   // first entry; the labels after them were only named.
   std::vector<std::string> Labels;
-  std::size_t Rows = 0;
-  std::vector<TLabelTally> Tallies;  // one for each of Labels[0, Rows)
+  std::vector<TLabelTally> Tallies;  // one for each of Labels[0, Rows())
   // (label of the entry left out, label named) -> entries; cells of 0 are absent.
   std::map<std::pair<std::size_t, std::size_t>, std::size_t> Confusion;
   std::size_t Right = 0;
 
+  std::size_t Rows() const { return Tallies.size(); }
   bool NamedRight(std::size_t k) const;
   // The index in Labels of the label of entry Entries[k], and of the one named.
   std::vector<std::size_t> LabelLeftOut, LabelNamed;

@@ -9,12 +9,12 @@
 #include "app/Report.h"
 #include "runtime/text/CodePage.h"
 #include "runtime/text/NumberText.h"
+#include "tools/CountText.h"
 #include "tools/EvaluationText.h"
 
 namespace tools {
 namespace {
 
-std::string Count(std::size_t n) { return rt::IntToStr(static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX))); }
 
 // A text of the code page as page text.
 std::string Html(const std::string& text) { return app::EscapeHtmlText(rt::ToUtf8(text)); }
@@ -83,10 +83,10 @@ constexpr const char* kStyle =
 std::string LabelSection(const TEvaluation& evaluation) {
   std::string html = "<h2>Each label</h2>\n<table>\n<tr><th>Label</th><th>Entries</th><th>Named right</th>"
                      "<th>Share</th></tr>\n";
-  for (std::size_t l = 0; l < evaluation.Rows; ++l) {
+  for (std::size_t l = 0; l < evaluation.Rows(); ++l) {
     const TLabelTally& tally = evaluation.Tallies[l];
-    html += "<tr><th>" + Html(evaluation.Labels[l]) + "</th><td>" + Count(tally.Entries) + "</td><td>" +
-            Count(tally.Right) + "</td><td>" + Percentage(tally.Right, tally.Entries) + "</td></tr>\n";
+    html += "<tr><th>" + Html(evaluation.Labels[l]) + "</th><td>" + CountText(tally.Entries) + "</td><td>" +
+            CountText(tally.Right) + "</td><td>" + Percentage(tally.Right, tally.Entries) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -94,14 +94,14 @@ std::string LabelSection(const TEvaluation& evaluation) {
 std::string ConfusionSection(const TEvaluation& evaluation) {
   std::string html = "<h2>Confusion</h2>\n";
   if (evaluation.Labels.size() > MAX_CONFUSION_LABELS) {
-    html += "<p>" + Count(evaluation.Labels.size()) +
+    html += "<p>" + CountText(evaluation.Labels.size()) +
             " labels are too many for a table; these are the labels entries were named as instead of "
             "their own.</p>\n<table>\n<tr><th>Label</th><th>Named as</th><th>Entries</th></tr>\n";
     for (const auto& [at, entries] : evaluation.Confusion) {
       if (at.first == at.second) continue;
       const double share = static_cast<double>(entries) / static_cast<double>(evaluation.Tallies[at.first].Entries);
       html += "<tr><th>" + Html(evaluation.Labels[at.first]) + "</th><th>" + Html(evaluation.Labels[at.second]) +
-              "</th><td style=\"" + Shade(kWrong, share) + "\">" + Count(entries) + "</td></tr>\n";
+              "</th><td style=\"" + Shade(kWrong, share) + "\">" + CountText(entries) + "</td></tr>\n";
     }
     return html + "</table>\n";
   }
@@ -109,15 +109,15 @@ std::string ConfusionSection(const TEvaluation& evaluation) {
           "by its share of the row.</p>\n<table>\n<tr><th></th>";
   for (const std::string& label : evaluation.Labels) html += "<th>" + Html(label) + "</th>";
   html += "</tr>\n";
-  for (std::size_t r = 0; r < evaluation.Rows; ++r) {
+  for (std::size_t r = 0; r < evaluation.Rows(); ++r) {
     const std::size_t total = evaluation.Tallies[r].Entries;
     html += "<tr><th>" + Html(evaluation.Labels[r]) + "</th>";
     for (std::size_t c = 0; c < evaluation.Labels.size(); ++c) {
       const auto found = evaluation.Confusion.find({r, c});
       const std::size_t entries = found == evaluation.Confusion.end() ? 0 : found->second;
       const double share = total == 0 ? 0.0 : static_cast<double>(entries) / static_cast<double>(total);
-      html += "<td style=\"" + Shade(r == c ? kRight : kWrong, share) + "\" title=\"" + Count(entries) + " of " +
-              Count(total) + " (" + Percentage(entries, total) + ")\">" + Count(entries) + "</td>";
+      html += "<td style=\"" + Shade(r == c ? kRight : kWrong, share) + "\" title=\"" + CountText(entries) + " of " +
+              CountText(total) + " (" + Percentage(entries, total) + ")\">" + CountText(entries) + "</td>";
     }
     html += "</tr>\n";
   }
@@ -137,7 +137,7 @@ std::string Figure(const TTrainingSet& set, std::size_t entry, const std::string
 
 std::string MissSection(const TTrainingSet& set, const TEvaluation& evaluation, const std::string& pageFile) {
   const std::size_t wrong = evaluation.Entries.size() - evaluation.Right;
-  std::string html = "<h2>Entries named wrongly (" + Count(wrong) + ")</h2>\n";
+  std::string html = "<h2>Entries named wrongly (" + CountText(wrong) + ")</h2>\n";
   if (wrong == 0) return html + "<p>Every entry was named by an entry of its own label.</p>\n";
   for (std::size_t k = 0; k < evaluation.Entries.size(); ++k) {
     if (evaluation.NamedRight(k)) continue;
@@ -172,8 +172,8 @@ std::string EvaluationPage(const TTrainingSet& set, const TEvaluation& evaluatio
   html += kStyle;
   html += "</head>\n<body>\n";
   html += "<h1>Leave-one-out over " + Html(dataFile) + "</h1>\n";
-  html += "<p>Each of the " + Count(evaluation.Entries.size()) + " analysed entries (of " +
-          Count(set.Entries.size()) + ") named by the nearest of the others.</p>\n";
+  html += "<p>Each of the " + CountText(evaluation.Entries.size()) + " analysed entries (of " +
+          CountText(set.Entries.size()) + ") named by the nearest of the others.</p>\n";
   html += "<p class=\"accuracy\">Accuracy: <strong>" + AccuracyText(evaluation) + "</strong></p>\n";
   html += LabelSection(evaluation);
   html += ConfusionSection(evaluation);

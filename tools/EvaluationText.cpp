@@ -3,63 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/text/NumberText.h"
 #include "runtime/text/UnicodeText.h"
+#include "tools/CountText.h"
 
 namespace tools {
 namespace {
 
-std::string Count(std::size_t n) { return rt::IntToStr(static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX))); }
-
-struct TCell {
-  std::size_t Row, Column, Entries;
-};
-
-// The cells off the diagonal, most entries first, then in table order.
-std::vector<TCell> Confusions(const TEvaluation& evaluation) {
-  std::vector<TCell> cells;
-  for (const auto& [at, entries] : evaluation.Confusion)
-    if (at.first != at.second) cells.push_back({at.first, at.second, entries});
-  std::stable_sort(cells.begin(), cells.end(), [](const TCell& a, const TCell& b) { return a.Entries > b.Entries; });
-  return cells;
-}
-
-std::string LabelTable(const TEvaluation& evaluation) {
-  std::vector<std::vector<std::string>> rows = {{"Label", "Entries", "Named right", "Share"}};
-  for (std::size_t l = 0; l < evaluation.Rows; ++l) {
-    const TLabelTally& tally = evaluation.Tallies[l];
-    rows.push_back({evaluation.Labels[l], Count(tally.Entries), Count(tally.Right), Percentage(tally.Right, tally.Entries)});
-  }
-  return AlignedTable(rows, {false, true, true, true});
-}
-
-std::string ConfusionTable(const TEvaluation& evaluation) {
-  const std::size_t columns = evaluation.Labels.size();
-  std::vector<std::vector<std::string>> rows(1 + evaluation.Rows, std::vector<std::string>(1 + columns, "0"));
-  rows[0][0].clear();
-  for (std::size_t c = 0; c < columns; ++c) rows[0][1 + c] = evaluation.Labels[c];
-  for (std::size_t r = 0; r < evaluation.Rows; ++r) rows[1 + r][0] = evaluation.Labels[r];
-  for (const auto& [at, entries] : evaluation.Confusion) rows[1 + at.first][1 + at.second] = Count(entries);
-  std::vector<bool> right(1 + columns, true);
-  right[0] = false;
-  return AlignedTable(rows, right);
-}
-
-std::string ConfusionList(const TEvaluation& evaluation) {
-  std::vector<std::vector<std::string>> rows = {{"Label", "Named as", "Entries"}};
-  for (const TCell& cell : Confusions(evaluation))
-    rows.push_back({evaluation.Labels[cell.Row], evaluation.Labels[cell.Column], Count(cell.Entries)});
-  if (rows.size() == 1) return "No entry was named as another label.\n";
-  return AlignedTable(rows, {false, false, true});
-}
-
-}  // namespace
-
-std::string AccuracyText(const TEvaluation& evaluation) {
-  return Count(evaluation.Right) + " of " + Count(evaluation.Entries.size()) + " entries named right (" +
-         Percentage(evaluation.Right, evaluation.Entries.size()) + ")";
-}
-
+// Rows of cells lined up in columns two spaces apart, each line ended by LF;
+// rightAligned[c] says how column c is aligned. No line ends in spaces.
 std::string AlignedTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& rightAligned) {
   std::vector<std::size_t> widths(rightAligned.size(), 0);
   for (const auto& row : rows)
@@ -78,16 +29,66 @@ std::string AlignedTable(const std::vector<std::vector<std::string>>& rows, cons
   return text;
 }
 
+struct TCell {
+  std::size_t Row, Column, Entries;
+};
+
+// The cells off the diagonal, most entries first, then in table order.
+std::vector<TCell> Confusions(const TEvaluation& evaluation) {
+  std::vector<TCell> cells;
+  for (const auto& [at, entries] : evaluation.Confusion)
+    if (at.first != at.second) cells.push_back({at.first, at.second, entries});
+  std::stable_sort(cells.begin(), cells.end(), [](const TCell& a, const TCell& b) { return a.Entries > b.Entries; });
+  return cells;
+}
+
+std::string LabelTable(const TEvaluation& evaluation) {
+  std::vector<std::vector<std::string>> rows = {{"Label", "Entries", "Named right", "Share"}};
+  for (std::size_t l = 0; l < evaluation.Rows(); ++l) {
+    const TLabelTally& tally = evaluation.Tallies[l];
+    rows.push_back({evaluation.Labels[l], CountText(tally.Entries), CountText(tally.Right), Percentage(tally.Right, tally.Entries)});
+  }
+  return AlignedTable(rows, {false, true, true, true});
+}
+
+std::string ConfusionTable(const TEvaluation& evaluation) {
+  const std::size_t columns = evaluation.Labels.size();
+  std::vector<std::vector<std::string>> rows(1 + evaluation.Rows(), std::vector<std::string>(1 + columns, "0"));
+  rows[0][0].clear();
+  for (std::size_t c = 0; c < columns; ++c) rows[0][1 + c] = evaluation.Labels[c];
+  for (std::size_t r = 0; r < evaluation.Rows(); ++r) rows[1 + r][0] = evaluation.Labels[r];
+  for (const auto& [at, entries] : evaluation.Confusion) rows[1 + at.first][1 + at.second] = CountText(entries);
+  std::vector<bool> right(1 + columns, true);
+  right[0] = false;
+  return AlignedTable(rows, right);
+}
+
+std::string ConfusionList(const TEvaluation& evaluation) {
+  std::vector<std::vector<std::string>> rows = {{"Label", "Named as", "Entries"}};
+  for (const TCell& cell : Confusions(evaluation))
+    rows.push_back({evaluation.Labels[cell.Row], evaluation.Labels[cell.Column], CountText(cell.Entries)});
+  if (rows.size() == 1) return "No entry was named as another label.\n";
+  return AlignedTable(rows, {false, false, true});
+}
+
+}  // namespace
+
+std::string AccuracyText(const TEvaluation& evaluation) {
+  return CountText(evaluation.Right) + " of " + CountText(evaluation.Entries.size()) + " entries named right (" +
+         Percentage(evaluation.Right, evaluation.Entries.size()) + ")";
+}
+
+
 std::string EvaluationText(const TTrainingSet& set, const TEvaluation& evaluation) {
-  std::string text = "Leave-one-out: each of the " + Count(evaluation.Entries.size()) + " analysed entries (of " +
-                     Count(set.Entries.size()) + ") named by the nearest of the others\n";
+  std::string text = "Leave-one-out: each of the " + CountText(evaluation.Entries.size()) + " analysed entries (of " +
+                     CountText(set.Entries.size()) + ") named by the nearest of the others\n";
   text += "Accuracy: " + AccuracyText(evaluation) + "\n\n";
   text += LabelTable(evaluation);
   if (evaluation.Labels.size() <= MAX_CONFUSION_LABELS) {
     text += "\nConfusion (rows: the label of the entry left out; columns: the label named)\n";
     text += ConfusionTable(evaluation);
   } else {
-    text += "\nConfusions (" + Count(evaluation.Labels.size()) + " labels are too many for a table)\n";
+    text += "\nConfusions (" + CountText(evaluation.Labels.size()) + " labels are too many for a table)\n";
     text += ConfusionList(evaluation);
   }
   return text;

@@ -13,10 +13,6 @@ namespace tools {
 // "23 of 24 entries named right (95.8%)"
 std::string AccuracyText(const TEvaluation& evaluation);
 
-// Rows of cells lined up in columns two spaces apart, each line ended by LF;
-// rightAligned[c] says how column c is aligned. No line ends in spaces.
-std::string AlignedTable(const std::vector<std::vector<std::string>>& rows, const std::vector<bool>& rightAligned);
-
 std::string EvaluationText(const TTrainingSet& set, const TEvaluation& evaluation);
 
 }  // namespace tools

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/text/NumberText.h"
+#include "tools/CountText.h"
 
 namespace tools {
 namespace {
@@ -20,12 +20,11 @@ constexpr double kFirstEstimate = 0.25;
 // Redraws at most this often.
 constexpr double kRedraw = 0.2;
 
-std::string Count(std::size_t n) { return rt::IntToStr(static_cast<std::int32_t>(std::min<std::size_t>(n, std::size_t{INT32_MAX}))); }
 
 std::string TimeLeft(double seconds) {
   const auto whole = static_cast<std::size_t>(std::ceil(std::max(seconds, 0.0)));
-  if (whole < 60) return Count(whole) + " s";
-  return Count(whole / 60) + " min " + Count(whole % 60) + " s";
+  if (whole < 60) return CountText(whole) + " s";
+  return CountText(whole / 60) + " min " + CountText(whole % 60) + " s";
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ void TProgress::Update(std::size_t done) {
   const double left = spent / static_cast<double>(done) * static_cast<double>(total_ - std::min(done, total_));
   if (!shown_ && now - runStart_ + left < kWorthShowing) return;
   // "faceid-identify: 1234 of 10000 entries left out, 3 s left"
-  std::string line = "\r" + program_ + ": " + Count(done) + " of " + Count(total_) + " " + stage_ + ", " +
+  std::string line = "\r" + program_ + ": " + CountText(done) + " of " + CountText(total_) + " " + stage_ + ", " +
                      TimeLeft(left) + " left\x1b[K";
   sink_(line);
   shown_ = true;

@@ -11,14 +11,19 @@
 #include "tools/Parallel.h"
 
 namespace tools {
-namespace {
 
-// An entry whose path names no picture.
-constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
+std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& given, bool stopAtFailure, TProgress& progress) {
+  // Each file is analysed once, however often it is given.
+  std::vector<std::string> files;
+  std::vector<std::size_t> fileOf;
+  fileOf.reserve(given.size());
+  std::unordered_map<std::string, std::size_t> known;
+  for (const std::string& file : given) {
+    const auto [at, added] = known.try_emplace(file, files.size());
+    if (added) files.push_back(file);
+    fileOf.push_back(at->second);
+  }
 
-}  // namespace
-
-std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& files, bool stopAtFailure, TProgress& progress) {
   std::vector<TAnalysis> results(files.size());
   const unsigned workers = WorkerCount();
   // One engine for each worker; every analysis starts afresh, so which engine
@@ -41,11 +46,14 @@ std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& files, bool 
           for (std::size_t seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) {
           }
         }
-        result.Done = true;
       },
       [&](std::size_t finished) { progress.Update(finished); });
   progress.Finish();
-  return results;
+
+  std::vector<TAnalysis> analyses;
+  analyses.reserve(given.size());
+  for (std::size_t file : fileOf) analyses.push_back(results[file]);
+  return analyses;
 }
 
 std::string TTrainingSet::PictureFile(std::size_t entry) const {
@@ -65,35 +73,26 @@ std::optional<TTrainingSet> Train(const std::string& dataFile, TProgress& progre
   }
   set.DataFolder = app::AbsoluteFolderOf(dataFile);
 
-  // Each picture file is analysed once, however many entries name it.
-  std::vector<std::string> files;
-  std::vector<std::size_t> fileOf;
-  std::unordered_map<std::string, std::size_t> known;
+  std::vector<std::string> files;   // the picture of each entry that names one
+  std::vector<std::size_t> entryOf;  // the entry of each of those pictures
   const auto lines = static_cast<std::size_t>(pane.Count());
   set.Entries.reserve(lines);
-  fileOf.reserve(lines);
   for (std::size_t i = 0; i < lines; ++i) {
     set.Entries.push_back(app::SplitDataLine(pane[static_cast<std::int32_t>(i)]));
-    if (!app::NamesAPicture(set.Entries.back().Path)) {
-      fileOf.push_back(kNoFile);
-      continue;
-    }
-    const auto [at, added] = known.try_emplace(set.PictureFile(i), files.size());
-    if (added) files.push_back(at->first);
-    fileOf.push_back(at->second);
+    if (!app::NamesAPicture(set.Entries.back().Path)) continue;
+    files.push_back(set.PictureFile(i));
+    entryOf.push_back(i);
   }
 
   const std::vector<TAnalysis> analyses = AnalyseFiles(files, true, progress);
   set.Features.assign(lines, app::FeatureVector{});
-  for (std::size_t i = 0; i < lines; ++i) {
-    if (fileOf[i] == kNoFile) continue;
-    const TAnalysis& analysis = analyses[fileOf[i]];
-    if (analysis.Failure) {
-      failure = {files[fileOf[i]], *analysis.Failure};
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (analyses[k].Failure) {
+      failure = {files[k], *analyses[k].Failure};
       return std::nullopt;
     }
-    set.Features[i] = analysis.Features;
-    set.Analysed.push_back(i);
+    set.Features[entryOf[k]] = analyses[k].Features;
+    set.Analysed.push_back(entryOf[k]);
   }
   return set;
 }

@@ -24,12 +24,13 @@ struct TFailure {
 struct TAnalysis {
   app::FeatureVector Features{};
   std::optional<std::string> Failure;  // the system's message
-  bool Done = false;                   // false: not analysed, the run stopped before it
 };
 
 // Loads each file as a picture and analyses it, as a training run does with
-// the picture an entry names. With stopAtFailure, files after the first that
-// fails are left undone; every file before it is analysed.
+// the picture an entry names: one result for each file given, a file given
+// more than once analysed once. With stopAtFailure, files first given after
+// the first that fails are left undone (their results are of no use); every
+// file before it is analysed.
 std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& files, bool stopAtFailure, TProgress& progress);
 
 struct TTrainingSet {

@@ -17,7 +17,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/Search.h"
@@ -27,6 +26,7 @@
 #include "runtime/text/NumberText.h"
 #include "runtime/text/SaveFile.h"
 #include "tools/CommandLine.h"
+#include "tools/CountText.h"
 #include "tools/Evaluation.h"
 #include "tools/EvaluationPage.h"
 #include "tools/EvaluationText.h"
@@ -100,20 +100,11 @@ int Identify(const std::string& dataFile, const std::vector<std::string>& probes
     return 1;
   }
 
-  // A probe given twice is analysed once.
-  std::vector<std::string> files;
-  std::vector<std::size_t> fileOf;
-  std::unordered_map<std::string, std::size_t> known;
-  for (const std::string& probe : probes) {
-    const auto [at, added] = known.try_emplace(probe, files.size());
-    if (added) files.push_back(probe);
-    fileOf.push_back(at->second);
-  }
-  const std::vector<tools::TAnalysis> analyses = tools::AnalyseFiles(files, false, progress);
+  const std::vector<tools::TAnalysis> analyses = tools::AnalyseFiles(probes, false, progress);
 
   int status = 0;
   for (std::size_t p = 0; p < probes.size(); ++p) {
-    const tools::TAnalysis& analysis = analyses[fileOf[p]];
+    const tools::TAnalysis& analysis = analyses[p];
     if (analysis.Failure) {
       Report(probes[p], *analysis.Failure);
       status = 1;
@@ -125,7 +116,7 @@ int Identify(const std::string& dataFile, const std::vector<std::string>& probes
     for (std::size_t rank = 0; rank < nearest.size(); ++rank) {
       const app::TDataEntry& entry = set->Entries[nearest[rank].Entry];
       lines += probes[p];
-      if (top != 0) lines += "\t" + rt::IntToStr(static_cast<std::int32_t>(rank + 1));
+      if (top != 0) lines += "\t" + tools::CountText(rank + 1);
       lines += "\t" + entry.Label + "\t" + rt::FloatToStr(nearest[rank].Distance) + "\t" + entry.Path + "\n";
     }
     Write(lines);

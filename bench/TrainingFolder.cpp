@@ -1,24 +1,17 @@
 #include "bench/TrainingFolder.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-
-TTrainingFolder::TTrainingFolder(int entries, const std::function<std::string(int)>& picture,
-                                 const std::function<std::string(int)>& label) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "faceid-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return;
-  folder_ = pattern;
+TTrainingFolder::TTrainingFolder(int entries, const TMaker& picture, const TMaker& label) {
   std::string data;
   for (int i = 0; i < entries; ++i) {
     const std::string name = "face" + std::to_string(i) + ".bmp";
-    std::ofstream(folder_ / name, std::ios::binary) << picture(i);
+    testing_support::WriteFile(folder_ / name, picture(i));
     data += name + "," + label(i) + "\r\n";
   }
-  std::ofstream(folder_ / "data.txt", std::ios::binary) << data;
+  testing_support::WriteFile(DataFile(), data);
 }
 
-TTrainingFolder::~TTrainingFolder() {
-  std::error_code ec;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+const TTrainingFolder& TTrainingFolders::Of(int entries) {
+  std::unique_ptr<TTrainingFolder>& folder = folders_[entries];
+  if (!folder) folder = std::make_unique<TTrainingFolder>(entries, picture_, label_);
+  return *folder;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,12 +45,8 @@ std::string PersonPicture(int i) {
 }
 
 const TTrainingFolder& People(int entries) {
-  static std::map<int, std::unique_ptr<TTrainingFolder>> sets;
-  auto& set = sets[entries];
-  if (!set)
-    set = std::make_unique<TTrainingFolder>(entries, PersonPicture,
-                                            [](int i) { return "Person " + std::to_string(i / kPicturesPerPerson); });
-  return *set;
+  static TTrainingFolders sets(PersonPicture, [](int i) { return "Person " + std::to_string(i / kPicturesPerPerson); });
+  return sets.Of(entries);
 }
 
 std::optional<tools::TTrainingSet> Trained(benchmark::State& state) {
@@ -59,7 +54,7 @@ std::optional<tools::TTrainingSet> Trained(benchmark::State& state) {
   tools::TProgress quiet;
   tools::TFailure failure;
   std::optional<tools::TTrainingSet> set;
-  if (folder.Ok()) set = tools::Train(folder.DataFile(), quiet, failure);
+  set = tools::Train(folder.DataFile(), quiet, failure);
   if (!set) state.SkipWithError(("cannot train: " + failure.File + ": " + failure.Message).c_str());
   return set;
 }

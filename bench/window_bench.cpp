@@ -12,13 +12,12 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "app/Form1.h"
 #include "bench/OffscreenApplication.h"
+#include "bench/TrainingFolder.h"
 #include "qt/FormWindow.h"
 #include "runtime/components/Application.h"
 #include "runtime/text/CodePage.h"
@@ -29,20 +28,15 @@ namespace {
 
 // A data file of n entries over small distinct BMPs, written once per size.
 std::string DataFile(int entries) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("faceid-window-bench-" + std::to_string(entries));
-  const std::string data = (folder / "data.txt").string();
-  if (std::filesystem::exists(data)) return data;
-  std::filesystem::create_directories(folder);
-  std::ofstream list(data, std::ios::binary);
-  for (int i = 0; i < entries; ++i) {
-    const std::string name = "p" + std::to_string(i) + ".bmp";
-    std::ofstream(folder / name, std::ios::binary) << testing_support::Bmp24(32, 32, [i](std::int32_t x, std::int32_t y) {
-      const auto grey = static_cast<std::uint32_t>((x * 7 + y * 3 + i * 11) % 256);
-      return grey | (grey << 8) | (grey << 16);
-    });
-    list << name << ",Person " << i << "\r\n";
-  }
-  return data;
+  static TTrainingFolders sets(
+      [](int i) {
+        return testing_support::Bmp24(32, 32, [i](std::int32_t x, std::int32_t y) {
+          const auto grey = static_cast<std::uint32_t>((x * 7 + y * 3 + i * 11) % 256);
+          return grey | (grey << 8) | (grey << 16);
+        });
+      },
+      [](int i) { return "Person " + std::to_string(i); });
+  return sets.Of(entries).DataFile();
 }
 
 void BM_WindowTraining(benchmark::State& state) {

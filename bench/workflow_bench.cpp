@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,12 +45,9 @@ std::string BmpBytes(std::int32_t width, std::int32_t height, int offset) {
 
 // A folder of n small BMPs and the data file naming them, made once per size.
 const TTrainingFolder& TrainingSet(int entries) {
-  static std::map<int, std::unique_ptr<TTrainingFolder>> sets;
-  auto& set = sets[entries];
-  if (!set)
-    set = std::make_unique<TTrainingFolder>(
-        entries, [](int i) { return BmpBytes(32, 32, i); }, [](int i) { return "Person " + std::to_string(i); });
-  return *set;
+  static TTrainingFolders sets([](int i) { return BmpBytes(32, 32, i); },
+                               [](int i) { return "Person " + std::to_string(i); });
+  return sets.Of(entries);
 }
 
 // Answers the one data-file dialog of a benchmark's setup.
@@ -122,10 +118,6 @@ void BM_Train(benchmark::State& state) {
   TBenchMessages& messages = Messages();
   messages.Last.clear();
   const TTrainingFolder& set = TrainingSet(static_cast<int>(state.range(0)));
-  if (!set.Ok()) {
-    state.SkipWithError("cannot make the training set");
-    return;
-  }
   auto form = CreatedForm();
   TOneAnswer answer(set.DataFile());
   rt::Application().Dialogs = &answer;

@@ -160,7 +160,7 @@ TEST_F(Form1Test, EachRunAppendsItsListingsAndOverwritesTheTable) {
 // entries, so what the failing run did and did not overwrite shows.
 struct TTrainingFailure {
   const char* Name;
-  const char* Line;      // entry 2; FACEID_TESTDATA stands for the shared test data
+  const char* Line;      // entry 2; FACEID_TESTDATA stands for the test data folder
   const char* File;      // written into the scratch folder with Contents, or null
   const char* Contents;  // null: a BMP
   const char* Message;   // %s: the scratch folder

@@ -77,6 +77,10 @@ TForm1::TForm1() : TickSource(rt::GetTickCount) {
   // Set before the handler is wired: the stored selection is not a click.
   RadioGroup1.SetItemIndex(app::layout::kRadioGroup1ItemIndex);
 
+  Memo1.AccessibleName = Text(TextId::StatusLogName);
+  Memo4.AccessibleName = Text(TextId::ReportPaneName);
+  StatusLog = &Memo1;
+
   OpenPictureDialog1.Filter = PictureFilter();
   OpenPictureDialog1.FilterIndex = app::layout::kPictureFilterIndex;
   OpenDialog1.Filter = Text(app::layout::kDataFileFilter);
@@ -204,6 +208,9 @@ void TForm1::LoadDataFile(const std::string& file) {
   LastFileName = file;
   Memo3.Lines.LoadFromFile(LastFileName);
   DataFolder = app::AbsoluteFolderOf(LastFileName);
+  // The report's picture paths are the data file's, relative to its folder:
+  // a report saved there shows its pictures.
+  SaveDialog1.InitialDir = DataFolder;
   Memo1.Lines.Add(Text(TextId::FileOpened));
 }
 

@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "qt/Accessibility.h"
 #include "qt/GroupBoxStyle.h"
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
+#include "runtime/components/PictureDescription.h"
 
 namespace qtface {
 
@@ -104,6 +106,7 @@ void TRadioGroupView::Sync() {
 
 TImageView::TImageView(rt::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
   setObjectName(QString::fromStdString(image.Name));
+  SetAccessibleRole(*this, QAccessible::Graphic);
   image_.OnChange = [this] { Sync(); };
   Sync();
 }
@@ -112,6 +115,7 @@ TImageView::~TImageView() { image_.OnChange = nullptr; }
 
 void TImageView::Sync() {
   setEnabled(image_.Enabled());
+  setAccessibleDescription(ToQString(rt::DescribePicture(image_.Picture.Graphic(), image_.Picture.FileName())));
   update();
 }
 

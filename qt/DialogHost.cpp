@@ -1,5 +1,6 @@
 #include "qt/DialogHost.h"
 
+#include <QApplication>
 #include <QGridLayout>
 
 #include "qt/PicturePreview.h"
@@ -101,7 +102,14 @@ std::optional<std::string> TQtDialogHost::RunFileDialog(const rt::TDialogRequest
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
     if (!settings.SelectedFile.isEmpty()) preview->ShowFile(settings.SelectedFile);
   }
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  // Return confirming a typed name while the name's completion list is up
+  // leaves the window, once it is active again, with no focused control (a Qt
+  // fault): keys still reach the last control, but a screen reader hears of
+  // none. The control that opened the dialog takes the focus back.
+  const QPointer<QWidget> opener = QApplication::focusWidget();
+  const int result = dialog.exec();
+  if (opener != nullptr) opener->setFocus(Qt::OtherFocusReason);
+  if (result != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return PathFromQString(chosen.first());

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "qt/Accessibility.h"
 #include "qt/PaneView.h"
 #include "qt/QtText.h"
 #include "runtime/components/Application.h"
@@ -24,20 +25,10 @@ namespace {
 // The resolution assumed when there is no screen to ask.
 inline constexpr double kFallbackDpi = 96.0;
 
-// Accessible names of the panes that have no frame to name them.
-struct TPaneName {
-  const char* Component;
-  const char* Name;
-};
-inline constexpr TPaneName kPaneNames[] = {
-    {"Memo1", "Status log"},
-    {"Memo4", "HTML report"},
-};
-
+// A pane in a frame is named by the frame's caption.
 QString PaneAccessibleName(const rt::TMemo& memo) {
   if (memo.Parent != nullptr && !memo.Parent->Caption.empty()) return ToQString(memo.Parent->Caption);
-  for (const TPaneName& pane : kPaneNames)
-    if (memo.Name == pane.Component) return QString::fromUtf8(pane.Name);
+  if (!memo.AccessibleName.empty()) return ToQString(memo.AccessibleName);
   return QString::fromStdString(memo.Name);
 }
 
@@ -70,7 +61,7 @@ TFormWindow::TFormWindow(rt::TForm& form, QWidget* parent)
     : TFormWindow(form, TScreenScale(PrimaryScreenDpi()), parent) {}
 
 TFormWindow::TFormWindow(rt::TForm& form, const TScreenScale& scale, QWidget* parent)
-    : QWidget(parent), form_(form), scale_(scale) {
+    : QWidget(parent), form_(form), scale_(scale), announcer_(new TAnnouncer(this)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(ToQString(form.Caption));
   setAccessibleName(windowTitle());
@@ -99,6 +90,7 @@ TFormWindow::TFormWindow(rt::TForm& form, const TScreenScale& scale, QWidget* pa
   for (std::size_t i = 1; i < tabOrder_.size(); ++i) QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
   if (!tabOrder_.empty()) tabOrder_.front()->setFocus(Qt::OtherFocusReason);
 
+  if (form_.StatusLog != nullptr) logNews_.emplace(form_.StatusLog->Lines);
   form_.OnClose = [this] { close(); };
 }
 
@@ -157,6 +149,11 @@ void TFormWindow::Dispatch(const std::function<void()>& handler) {
   rt::Application().Run(handler);
   --running_;
   SyncPanes();
+  if (logNews_) {
+    QStringList lines;
+    for (const std::string& line : logNews_->Take()) lines << ToQString(line);
+    announcer_->Announce(lines.join(QLatin1Char('\n')));
+  }
 }
 
 void TFormWindow::SyncPanes() {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "qt/ComponentViews.h"
 #include "qt/Scale.h"
 #include "runtime/components/Form.h"
+#include "runtime/text/NewLines.h"
 
 namespace qtface {
 
+class TAnnouncer;
 class TPaneView;
 
 // What a dropped file is, by its extension in any case: a data file (txt) or
@@ -39,7 +42,8 @@ class TFormWindow final : public QWidget {
   // Runs the form's creation handler.
   void RunCreate();
   // Runs one event's handler through the application object, then brings
-  // the panes in step with what it changed.
+  // the panes in step with what it changed and tells a screen reader the
+  // lines it added to the status log.
   void Dispatch(const std::function<void()>& handler);
   void SyncPanes();
 
@@ -70,6 +74,8 @@ class TFormWindow final : public QWidget {
   std::map<const rt::TControl*, QWidget*> widgets_;
   std::vector<TPaneView*> panes_;
   std::vector<QWidget*> tabOrder_;
+  TAnnouncer* announcer_;
+  std::optional<rt::TNewLines> logNews_;
   // Handlers running now; no file is taken while one runs (its dialog or
   // error box is up).
   int running_ = 0;

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -241,6 +242,17 @@ bool TPaneView::WriteBackWhole(int position, int added) {
   QString typed = raw.mid(position, added);
   typed.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
   return ToQString(FromQString(typed)) == typed && memo_.Lines.Text() == bytes;
+}
+
+void TPaneView::focusInEvent(QFocusEvent* event) {
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+    QTextBlock last = document()->lastBlock();
+    if (last.length() <= 1 && last.previous().isValid()) last = last.previous();
+    QTextCursor caret(last);
+    setTextCursor(caret);
+    ensureCursorVisible();
+  }
+  QPlainTextEdit::focusInEvent(event);
 }
 
 void TPaneView::dragEnterEvent(QDragEnterEvent* event) {

@@ -39,6 +39,10 @@ class TPaneView final : public QPlainTextEdit {
   bool InStep() const { return dirtyFrom_ == kClean; }
 
  protected:
+  // Tabbing into a pane puts the caret at the start of its last line of
+  // text, which a screen reader then reads, not on the empty line after the
+  // final break.
+  void focusInEvent(QFocusEvent* event) override;
   // Files dropped on a pane go to the window, which loads them; other drops
   // (text) are the pane's own.
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -7,9 +7,11 @@
 #include <new>
 
 #include "pictures/BmpReader.h"
+#include "qt/Accessibility.h"
 #include "qt/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/components/Picture.h"
+#include "runtime/components/PictureDescription.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 
@@ -23,8 +25,11 @@ static_assert(kPreviewSide <= rt::kBmpThumbnailSide);
 class TPreviewArea final : public QFrame {
  public:
   explicit TPreviewArea(const TPicturePreview& owner, QWidget* parent) : QFrame(parent), owner_(owner) {
+    setObjectName(QStringLiteral("PicturePreviewArea"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFixedSize(kPreviewSide, kPreviewSide);
+    SetAccessibleRole(*this, QAccessible::Graphic);
+    setAccessibleName(ToQString(rt::Text(rt::TextId::PreviewName)));
   }
 
  protected:
@@ -57,6 +62,7 @@ TPicturePreview::TPicturePreview(QWidget* parent)
   layout->addWidget(area_);
   layout->addWidget(caption_);
   layout->addStretch(1);
+  ShowFile({});
 }
 
 TPicturePreview::~TPicturePreview() = default;
@@ -79,6 +85,10 @@ void TPicturePreview::ShowFile(const QString& path) {
     }
   }
   caption_->setText(caption);
+  // A file the readers refuse is told by their message, as the caption shows it.
+  area_->setAccessibleDescription(graphic_ || caption.isEmpty()
+                                      ? ToQString(rt::DescribePicture(graphic_.get(), PathFromQString(path)))
+                                      : caption);
   area_->update();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 
 #include "app/Form1.h"
@@ -143,6 +144,39 @@ TEST_F(Form1Test, DialogsCarryTheirFiltersAndOfferTheLastChoiceAgain) {
   EXPECT_EQ(save.Kind, rt::TDialogKind::SaveFile);
   EXPECT_EQ(save.Filter, "htm|*.htm");
   EXPECT_EQ(save.DefaultExt, "htm");
+}
+
+// A report's picture paths are relative to the data file's folder: the first
+// save is offered there, and after that where the last save went.
+TEST_F(Form1Test, TheFirstReportIsOfferedBesideTheDataFileThenWhereTheLastWent) {
+  std::filesystem::create_directories(dir.Path() / "set");
+  std::filesystem::create_directories(dir.Path() / "out");
+  std::filesystem::create_directories(dir.Path() / "other");
+  const std::string data = dir / "set/train.txt";
+  const std::string other = dir / "other/train.txt";
+  WriteFile(data, "p.bmp,P\r\n");
+  WriteFile(other, "p.bmp,P\r\n");
+  const std::string report = dir / "out/report.htm";
+  dialogs.Answers = {std::nullopt, data, std::nullopt, report, other, std::nullopt};
+  Click(form->Button7);  // no data file yet: the current directory
+  Click(form->Button5);
+  Click(form->Button7);  // cancelled: still beside the data file next time
+  Click(form->Button7);
+  Click(form->Button5);  // a later data file does not move it any more
+  Click(form->Button7);
+  ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
+
+  ASSERT_EQ(dialogs.Requests.size(), 6u);
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(dialogs.Requests[0].InitialDir, cwd);
+  EXPECT_EQ(dialogs.Requests[2].InitialDir, (dir.Path() / "set").string());
+  EXPECT_EQ(dialogs.Requests[2].FileName, "");
+  EXPECT_EQ(dialogs.Requests[3].InitialDir, (dir.Path() / "set").string());
+  EXPECT_EQ(dialogs.Requests[5].InitialDir, (dir.Path() / "out").string());
+  EXPECT_EQ(dialogs.Requests[5].FileName, report);
+  // The data dialog keeps its own folder.
+  EXPECT_EQ(dialogs.Requests[4].InitialDir, (dir.Path() / "set").string());
 }
 
 TEST_F(Form1Test, OpeningAPictureShowsItAndLogsOnce) {

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -19,10 +20,12 @@ struct BrowserView {
   std::string json;  // UTF-8
 };
 
-// What headless Chromium shows of a saved report, under the given locale.
-BrowserView OpenInBrowser(const std::string& report, const char* locale) {
+// What headless Chromium shows of a saved report, under the given locale, in
+// a window of the given width.
+BrowserView OpenInBrowser(const std::string& report, const char* locale, int width = 1000) {
   std::string command = std::string("LANG=") + locale + " LC_ALL=" + locale + " PYTHONIOENCODING=utf-8 '" +
-                        FACEID_SOURCE_DIR + "/scripts/report-in-browser' '" + report + "' 2>&1";
+                        FACEID_SOURCE_DIR + "/scripts/report-in-browser' --size " + std::to_string(width) +
+                        "x800 '" + report + "' 2>&1";
   BrowserView view;
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[4096];
@@ -30,6 +33,13 @@ BrowserView OpenInBrowser(const std::string& report, const char* locale) {
   int status = ::pclose(pipe);
   view.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return view;
+}
+
+// Characters, not bytes, of a UTF-8 text.
+std::size_t Utf8Length(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  }));
 }
 
 class ReportInBrowser : public Form1Test, public ::testing::WithParamInterface<const char*> {};
@@ -123,6 +133,72 @@ TEST_P(EvaluationInBrowser, ShowsEveryPictureAndTheLabels) {
 
 INSTANTIATE_TEST_SUITE_P(Locales, EvaluationInBrowser, ::testing::Values("zh_TW.UTF-8", "zh_TW.BIG5"),
                          [](const auto& info) { return std::string(info.index == 0 ? "Utf8" : "Big5"); });
+
+
+// A number after "key": in the browser's answer; -1 when it is missing.
+double Number(const std::string& json, const std::string& key) {
+  const std::size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return -1;
+  return std::stod(json.substr(at + key.size() + 4));
+}
+
+struct TFitCase {
+  const char* name;
+  int width;
+  std::size_t labels;
+};
+
+class EvaluationFits : public ::testing::TestWithParam<TFitCase> {};
+
+// The page at a narrow and a usual window width, with a few Chinese labels
+// and with the most a confusion table takes, one of them 33 characters long:
+// it scrolls only down, header texts stay on one line, the long label is cut
+// and told whole in its tooltip, and the texts of a miss stay in its box.
+TEST_P(EvaluationFits, TheWindowsWidth) {
+  const TFitCase& c = GetParam();
+  testing_support::CodePageScope scope("UTF-8");
+  ASSERT_TRUE(scope.Ok());
+  testing_support::ScratchDir dir;
+  namespace fs = std::filesystem;
+  const fs::path samples = fs::path(FACEID_SOURCE_DIR) / "samples";
+  fs::copy(samples / "people", dir.Path() / "people");
+  std::vector<std::string> pictures;
+  for (const auto& file : fs::directory_iterator(dir.Path() / "people"))
+    pictures.push_back("people/" + file.path().filename().string());
+  std::sort(pictures.begin(), pictures.end());
+  const std::string longLabel = "國立臺灣師範大學資訊工程學系一年級甲班第三組組長陳大文同學的大照片";
+  ASSERT_EQ(Utf8Length(longLabel), 33u);
+  std::vector<std::string> labels{longLabel};
+  const char* const names[] = {"陳大文", "林小明", "王美玲", "張志豪", "李淑芬", "黃建宏"};
+  for (std::size_t l = 1; l < c.labels; ++l)
+    labels.push_back(l <= std::size(names) && c.labels <= 7 ? names[l - 1] : "學生" + std::to_string(l));
+  // Every label has entries; pictures shared between labels are named wrongly.
+  std::string data;
+  const std::size_t entries = std::max(pictures.size(), 2 * c.labels);
+  for (std::size_t k = 0; k < entries; ++k) data += pictures[k % pictures.size()] + "," + labels[k % c.labels] + "\r\n";
+  testing_support::WriteFile(dir / "train.txt", data);
+
+  testing_support::TToolRun run = testing_support::RunTool(
+      FACEID_IDENTIFY, {"--evaluate", "train.txt", "--html", "evaluation.htm"}, {dir.Path().string(), {{"LANG", "zh_TW.UTF-8"}}});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+
+  BrowserView view = OpenInBrowser(dir / "evaluation.htm", "zh_TW.UTF-8", c.width);
+  ASSERT_EQ(view.status, 0) << view.json;
+  const double viewWidth = Number(view.json, "viewWidth");
+  EXPECT_GT(viewWidth, c.width * 0.9) << view.json;
+  EXPECT_LE(Number(view.json, "pageWidth"), viewWidth) << view.json;
+  // One line of text and the cell's padding; a second line would add 1.4 em.
+  EXPECT_LT(Number(view.json, "headerHeight"), 2.6 * Number(view.json, "fontSize")) << view.json;
+  EXPECT_NE(view.json.find("{\"text\": \"" + longLabel + "\", \"title\": \"" + longLabel + "\"}"), std::string::npos)
+      << view.json;
+  EXPECT_NE(view.json.find("named as "), std::string::npos) << view.json;
+  EXPECT_EQ(Number(view.json, "missOutside"), 0) << view.json;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, EvaluationFits,
+                         ::testing::Values(TFitCase{"Narrow7", 600, 7}, TFitCase{"Narrow40", 600, 40},
+                                           TFitCase{"Wide7", 1000, 7}, TFitCase{"Wide40", 1000, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace form1_test

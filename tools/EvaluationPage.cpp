@@ -61,17 +61,25 @@ constexpr const char* kHead =
     "<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width\">\n";
 
+// The page fits a narrow window: it scrolls only down, and a table wider
+// than the window scrolls in its own box. Headers stay on one line; a long
+// label is cut with an ellipsis and told whole in its tooltip.
 constexpr const char* kStyle =
     "<style>\n"
-    "body { font-family: \"Noto Sans CJK TC\", \"Noto Sans\", sans-serif; margin: 1.5em 2em; color: #222; }\n"
+    "body { font-family: \"Noto Sans CJK TC\", \"Noto Sans\", sans-serif; margin: 1.5em 2em; color: #222;"
+    " overflow-wrap: anywhere; }\n"
+    "@media (max-width: 40em) { body { margin: 1em 0.8em; } }\n"
     "h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.6em; }\n"
+    ".table { max-width: 100%; overflow-x: auto; }\n"
     "table { border-collapse: collapse; }\n"
-    "th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; }\n"
+    "th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; white-space: nowrap; overflow-wrap: normal; }\n"
     "th { background: #f3f3f3; text-align: left; font-weight: normal; }\n"
+    "th.label { max-width: 10em; overflow: hidden; text-overflow: ellipsis; }\n"
     "td { text-align: right; font-variant-numeric: tabular-nums; }\n"
     ".accuracy { font-size: 1.2em; }\n"
-    ".miss { display: flex; gap: 1.5em; align-items: flex-start; margin: 0.8em 0; padding: 0.6em;"
+    ".miss { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; margin: 0.8em 0; padding: 0.6em;"
     " border: 1px solid #ddd; }\n"
+    ".miss > * { min-width: 0; max-width: 100%; }\n"
     "figure { margin: 0; text-align: center; }\n"
     "figcaption { margin-top: 0.3em; }\n"
     "img { height: 96px; image-rendering: pixelated; border: 1px solid #999; }\n"
@@ -80,15 +88,21 @@ constexpr const char* kStyle =
     "code { color: #555; font-size: 0.9em; }\n"
     "</style>\n";
 
+// A label as a header cell: cut to the cell's width, whole in the tooltip.
+std::string LabelCell(const std::string& label) {
+  const std::string text = Html(label);
+  return "<th class=\"label\" title=\"" + text + "\">" + text + "</th>";
+}
+
 std::string LabelSection(const TEvaluation& evaluation) {
-  std::string html = "<h2>Each label</h2>\n<table>\n<tr><th>Label</th><th>Entries</th><th>Named right</th>"
+  std::string html = "<h2>Each label</h2>\n<div class=\"table\"><table>\n<tr><th>Label</th><th>Entries</th><th>Named right</th>"
                      "<th>Share</th></tr>\n";
   for (std::size_t l = 0; l < evaluation.Rows(); ++l) {
     const TLabelTally& tally = evaluation.Tallies[l];
-    html += "<tr><th>" + Html(evaluation.Labels[l]) + "</th><td>" + CountText(tally.Entries) + "</td><td>" +
+    html += "<tr>" + LabelCell(evaluation.Labels[l]) + "<td>" + CountText(tally.Entries) + "</td><td>" +
             CountText(tally.Right) + "</td><td>" + Percentage(tally.Right, tally.Entries) + "</td></tr>\n";
   }
-  return html + "</table>\n";
+  return html + "</table></div>\n";
 }
 
 std::string ConfusionSection(const TEvaluation& evaluation) {
@@ -96,22 +110,22 @@ std::string ConfusionSection(const TEvaluation& evaluation) {
   if (evaluation.Labels.size() > MAX_CONFUSION_LABELS) {
     html += "<p>" + CountText(evaluation.Labels.size()) +
             " labels are too many for a table; these are the labels entries were named as instead of "
-            "their own.</p>\n<table>\n<tr><th>Label</th><th>Named as</th><th>Entries</th></tr>\n";
+            "their own.</p>\n<div class=\"table\"><table>\n<tr><th>Label</th><th>Named as</th><th>Entries</th></tr>\n";
     for (const auto& [at, entries] : evaluation.Confusion) {
       if (at.first == at.second) continue;
       const double share = static_cast<double>(entries) / static_cast<double>(evaluation.Tallies[at.first].Entries);
-      html += "<tr><th>" + Html(evaluation.Labels[at.first]) + "</th><th>" + Html(evaluation.Labels[at.second]) +
-              "</th><td style=\"" + Shade(kWrong, share) + "\">" + CountText(entries) + "</td></tr>\n";
+      html += "<tr>" + LabelCell(evaluation.Labels[at.first]) + LabelCell(evaluation.Labels[at.second]) +
+              "<td style=\"" + Shade(kWrong, share) + "\">" + CountText(entries) + "</td></tr>\n";
     }
-    return html + "</table>\n";
+    return html + "</table></div>\n";
   }
   html += "<p>A row holds the entries of one label, a column the label they were named as; a cell is shaded "
-          "by its share of the row.</p>\n<table>\n<tr><th></th>";
-  for (const std::string& label : evaluation.Labels) html += "<th>" + Html(label) + "</th>";
+          "by its share of the row.</p>\n<div class=\"table\"><table>\n<tr><th></th>";
+  for (const std::string& label : evaluation.Labels) html += LabelCell(label);
   html += "</tr>\n";
   for (std::size_t r = 0; r < evaluation.Rows(); ++r) {
     const std::size_t total = evaluation.Tallies[r].Entries;
-    html += "<tr><th>" + Html(evaluation.Labels[r]) + "</th>";
+    html += "<tr>" + LabelCell(evaluation.Labels[r]);
     for (std::size_t c = 0; c < evaluation.Labels.size(); ++c) {
       const auto found = evaluation.Confusion.find({r, c});
       const std::size_t entries = found == evaluation.Confusion.end() ? 0 : found->second;
@@ -121,7 +135,7 @@ std::string ConfusionSection(const TEvaluation& evaluation) {
     }
     html += "</tr>\n";
   }
-  return html + "</table>\n";
+  return html + "</table></div>\n";
 }
 
 std::string Figure(const TTrainingSet& set, std::size_t entry, const std::string& caption,

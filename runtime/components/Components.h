@@ -40,6 +40,9 @@ class TControl {
   TControl* Parent = nullptr;  // null: the window itself
   TBounds Bounds;              // relative to the parent, design pixels
   std::string Caption;         // system code page
+  // What a screen reader calls a control that no caption or frame names;
+  // system code page.
+  std::string AccessibleName;
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);

@@ -31,7 +31,10 @@ bool TFileDialog::Execute() {
   request.Filter = Filter;
   request.FilterIndex = FilterIndex;
   request.DefaultExt = DefaultExt;
-  request.InitialDir = FileName.empty() ? CurrentDirectory() : FolderOf(FileName);
+  if (!FileName.empty())
+    request.InitialDir = FolderOf(FileName);
+  else
+    request.InitialDir = InitialDir.empty() ? CurrentDirectory() : InitialDir;
   request.FileName = FileName;
   std::optional<std::string> chosen = host->RunFileDialog(request);
   if (!chosen) return false;

@@ -37,9 +37,12 @@ class TFileDialog {
   std::string DefaultExt;
   // The name chosen last; offered again the next time.
   std::string FileName;
+  // Where the dialog opens while no file was chosen with it yet; empty for
+  // the current directory.
+  std::string InitialDir;
 
   // True when the user chose a file; FileName holds it then. The next run
-  // opens in that file's folder (the first time, the current directory).
+  // opens in that file's folder (the first time, in InitialDir).
   bool Execute();
 };
 

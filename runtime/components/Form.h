@@ -19,6 +19,8 @@ class TForm {
   TBounds Bounds;       // on the screen, design pixels
   // The handler run once the window exists (the form's OnCreate).
   std::function<void()> OnCreate;
+  // The status log: a face tells a screen reader each line added to it.
+  const TMemo* StatusLog = nullptr;
 
   // Every component, in the layout's order, which is also the tab order.
   const std::vector<TControl*>& Components() const { return components_; }

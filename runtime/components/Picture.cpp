@@ -53,10 +53,11 @@ const TCanvas& CanvasOf(const TGraphic& graphic) {
   return static_cast<const TBitmap&>(graphic).Canvas();
 }
 
-void TPicture::LoadFromFile(const std::string& path) { Assign(LoadGraphicFromFile(path)); }
+void TPicture::LoadFromFile(const std::string& path) { Assign(LoadGraphicFromFile(path), path); }
 
-void TPicture::Assign(std::unique_ptr<TGraphic> graphic) {
+void TPicture::Assign(std::unique_ptr<TGraphic> graphic, std::string fileName) {
   graphic_ = std::move(graphic);
+  fileName_ = std::move(fileName);
   if (OnChange) OnChange();
 }
 

@@ -36,9 +36,12 @@ class TPicture {
  public:
   // On failure the picture is left as it was.
   void LoadFromFile(const std::string& path);
-  void Assign(std::unique_ptr<TGraphic> graphic);
+  // `fileName`: the file the picture came from; empty for one made in the program.
+  void Assign(std::unique_ptr<TGraphic> graphic, std::string fileName = {});
 
   const TGraphic* Graphic() const { return graphic_.get(); }
+  // The file the picture was loaded from, as named to LoadFromFile.
+  const std::string& FileName() const { return fileName_; }
   // The bitmap, or null when the picture is empty or not a bitmap.
   TBitmap* Bitmap() const;
 
@@ -47,6 +50,7 @@ class TPicture {
 
  private:
   std::unique_ptr<TGraphic> graphic_;
+  std::string fileName_;
 };
 
 }  // namespace rt

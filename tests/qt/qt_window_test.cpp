@@ -38,7 +38,7 @@ const TExpectedWidget kWidgets[] = {
     {"GroupBox1", "qtface::TGroupBoxView", {9, 10, 140, 149}, "圖片"},
     {"Image1", "qtface::TImageView", {36, 43, 64, 67}, "圖片"},
     {"Button4", "qtface::TButtonView", {388, 464, 76, 34}, "鑑別"},
-    {"Memo1", "qtface::TPaneView", {18, 502, 791, 100}, "Status log"},
+    {"Memo1", "qtface::TPaneView", {18, 502, 791, 100}, "狀態記錄"},
     {"RadioGroup1", "qtface::TRadioGroupView", {9, 167, 140, 110}, "分析"},
     {"Button5", "qtface::TButtonView", {16, 464, 123, 33}, "載入資料檔"},
     {"Button2", "qtface::TButtonView", {154, 464, 96, 33}, "執行Tranning"},
@@ -47,7 +47,7 @@ const TExpectedWidget kWidgets[] = {
     {"GroupBox3", "qtface::TGroupBoxView", {453, 10, 198, 434}, "資料檔"},
     {"Memo3", "qtface::TPaneView", {10, 17, 168, 398}, "資料檔"},
     {"Button6", "qtface::TButtonView", {492, 463, 80, 34}, "清除"},
-    {"Memo4", "qtface::TPaneView", {660, 20, 149, 424}, "HTML report"},
+    {"Memo4", "qtface::TPaneView", {660, 20, 149, 424}, "HTML報告內容"},
     {"Button7", "qtface::TButtonView", {709, 463, 92, 31}, "Save Html"},
 };
 

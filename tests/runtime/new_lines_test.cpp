@@ -1,0 +1,62 @@
+// The lines a screen reader is told of the status log after each action.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/text/NewLines.h"
+#include "runtime/text/TextPane.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(NewLines, OnlyLinesAddedAtTheEndSinceLastAskedAreNew) {
+  rt::TTextPane log;
+  log.Add("程式資訊");
+  rt::TNewLines news(log);
+  EXPECT_EQ(news.Take(), Lines{});  // what it held at the start is not new
+
+  log.Add("尚未載入檔案");
+  EXPECT_EQ(news.Take(), Lines{"尚未載入檔案"});
+  EXPECT_EQ(news.Take(), Lines{});  // told once
+
+  // One action adds several lines: all of them, in order.
+  log.Add("這是Ben同學");
+  log.Add("起始 TickTime=10 mS");
+  log.Add("");
+  EXPECT_EQ(news.Take(), (Lines{"這是Ben同學", "起始 TickTime=10 mS", ""}));
+
+  // A clear is no news, nor what stands in the log after it; what is added
+  // after that is.
+  log.Clear();
+  EXPECT_EQ(news.Take(), Lines{});
+  log.Add("處理存檔完成");
+  EXPECT_EQ(news.Take(), Lines{"處理存檔完成"});
+}
+
+TEST(NewLines, AnEditBeforeTheEndIsNoNewsAndAnUnfinishedLineWaits) {
+  rt::TTextPane log;
+  log.Add("a");
+  log.Add("b");
+  rt::TNewLines news(log);
+  log.SetText("a\r\nB\r\nc\r\n");  // the user changed a line and added one
+  EXPECT_EQ(news.Take(), Lines{});
+  // A line being typed is not told until it ends.
+  log.SetText("a\r\nB\r\nc\r\nd");
+  EXPECT_EQ(news.Take(), Lines{});
+  log.Add("e");  // ends the typed line, then adds its own
+  EXPECT_EQ(news.Take(), (Lines{"d", "e"}));
+}
+
+TEST(NewLines, ALongRunTellsItsLastLines) {
+  rt::TTextPane log;
+  rt::TNewLines news(log);
+  for (std::size_t i = 0; i < rt::MOST_NEW_LINES * 3; ++i) log.Add(std::to_string(i));
+  const Lines told = news.Take();
+  ASSERT_EQ(told.size(), rt::MOST_NEW_LINES);
+  EXPECT_EQ(told.front(), std::to_string(rt::MOST_NEW_LINES * 2));
+  EXPECT_EQ(told.back(), std::to_string(rt::MOST_NEW_LINES * 3 - 1));
+}
+
+}  // namespace

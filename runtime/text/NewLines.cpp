@@ -1,37 +1,26 @@
 #include "runtime/text/NewLines.h"
 
-#include <string_view>
+#include <algorithm>
 
 namespace rt {
-namespace {
 
-constexpr std::string_view kBreak = "\r\n";
+TNewLines::TNewLines(const TTextPane& pane) : pane_(pane) { Note(); }
 
-// The text up to and with its last break.
-std::string_view WholeLines(std::string_view text) {
-  const std::size_t last = text.rfind(kBreak);
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + kBreak.size());
+void TNewLines::Note() {
+  changes_ = pane_.ChangeCount();
+  adds_ = pane_.AddCount();
+  addedLines_ = pane_.AddedLines();
 }
 
-}  // namespace
-
-TNewLines::TNewLines(const TTextPane& pane) : pane_(pane), seen_(WholeLines(pane.Text())) {}
-
 std::vector<std::string> TNewLines::Take() {
-  const std::string_view text = pane_.Text();
-  const std::string_view whole = WholeLines(text);
+  const bool onlyAdded = pane_.ChangeCount() - changes_ == pane_.AddCount() - adds_;
+  const std::uint64_t added = pane_.AddedLines() - addedLines_;
+  Note();
   std::vector<std::string> lines;
-  if (whole.size() > seen_.size() && whole.substr(0, seen_.size()) == seen_) {
-    std::string_view added = whole.substr(seen_.size());
-    while (!added.empty()) {
-      const std::size_t brk = added.find(kBreak);
-      lines.emplace_back(added.substr(0, brk));
-      added.remove_prefix(brk + kBreak.size());
-    }
-    if (lines.size() > MOST_NEW_LINES)
-      lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(MOST_NEW_LINES));
-  }
-  seen_.assign(whole);
+  if (!onlyAdded) return lines;
+  const auto count = static_cast<std::uint64_t>(pane_.Count());
+  const std::uint64_t told = std::min({added, count, static_cast<std::uint64_t>(MOST_NEW_LINES)});
+  for (std::uint64_t i = count - told; i < count; ++i) lines.push_back(pane_[static_cast<std::int32_t>(i)]);
   return lines;
 }
 

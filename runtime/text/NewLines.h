@@ -1,8 +1,9 @@
 #pragma once
-// The lines added at the end of a pane since it was last asked: what a face
-// tells a screen reader of the status log after each action, as a seeing user
-// reads it there.
+// The lines added to a pane since it was last asked: what a face tells a
+// screen reader of the status log after each action, as a seeing user reads
+// it there.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,19 @@ class TNewLines {
   // What the pane holds now is not new.
   explicit TNewLines(const TTextPane& pane);
 
-  // The complete lines added at the end since the last call (or since the
-  // start), oldest first, at most the last MOST_NEW_LINES of them. None when
-  // the text changed before its end: a clear, or the user's edit.
+  // The lines Add put at the end since the last call (or since the start),
+  // oldest first, at most the last MOST_NEW_LINES of them. None when the
+  // text changed in any other way meanwhile: a clear, or the user's typing,
+  // which the screen reader follows by itself.
   std::vector<std::string> Take();
 
  private:
+  void Note();
+
   const TTextPane& pane_;
-  // The pane's text up to its last break when last asked. The log is short
-  // (a line an action, one a training entry): comparing with a copy is the
-  // simplest sure sign that only its end grew.
-  std::string seen_;
+  std::uint64_t changes_ = 0;
+  std::uint64_t adds_ = 0;
+  std::uint64_t addedLines_ = 0;
 };
 
 }  // namespace rt

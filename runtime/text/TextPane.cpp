@@ -48,6 +48,7 @@ bool NeedsNormalising(std::string_view s) {
 }  // namespace
 
 void TTextPane::Changed(std::size_t from) {
+  ++changes_;
   if (OnChange) OnChange(from);
 }
 
@@ -83,6 +84,8 @@ void TTextPane::Add(std::string_view line) {
   }
   // The added text may itself hold breaks; index just the new part.
   if (indexed_) IndexFrom(breakFirst ? from + 2 : from);
+  ++adds_;
+  addedLines_ += 1 + static_cast<std::uint64_t>(std::count(normal.begin(), normal.end(), '\n'));
   Changed(from);
 }
 

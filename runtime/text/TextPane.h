@@ -64,6 +64,12 @@ class TTextPane {
   // Called after every change with the byte offset from which the text changed.
   std::function<void(std::size_t from)> OnChange;
 
+  // For one that follows the lines added: how many changes the text had, how
+  // many of them were Add's, and how many lines those added.
+  std::uint64_t ChangeCount() const { return changes_; }
+  std::uint64_t AddCount() const { return adds_; }
+  std::uint64_t AddedLines() const { return addedLines_; }
+
  private:
   void Changed(std::size_t from);
   void Index() const;
@@ -73,6 +79,9 @@ class TTextPane {
   // Byte offset of each line's start; valid when indexed_.
   mutable std::vector<std::size_t> starts_;
   mutable bool indexed_ = true;
+  std::uint64_t changes_ = 0;
+  std::uint64_t adds_ = 0;
+  std::uint64_t addedLines_ = 0;
 };
 
 // The normal form of a pane's text: CR LF breaks, nothing from the first NUL on.

@@ -35,18 +35,22 @@ TEST(NewLines, OnlyLinesAddedAtTheEndSinceLastAskedAreNew) {
   EXPECT_EQ(news.Take(), Lines{"處理存檔完成"});
 }
 
-TEST(NewLines, AnEditBeforeTheEndIsNoNewsAndAnUnfinishedLineWaits) {
+TEST(NewLines, WhatTheUserTypesIsNoNewsWhatIsAddedAfterItIs) {
   rt::TTextPane log;
   log.Add("a");
   log.Add("b");
   rt::TNewLines news(log);
   log.SetText("a\r\nB\r\nc\r\n");  // the user changed a line and added one
   EXPECT_EQ(news.Take(), Lines{});
-  // A line being typed is not told until it ends.
-  log.SetText("a\r\nB\r\nc\r\nd");
+  log.Replace(9, 9, "d");  // and is typing another at the end
   EXPECT_EQ(news.Take(), Lines{});
-  log.Add("e");  // ends the typed line, then adds its own
-  EXPECT_EQ(news.Take(), (Lines{"d", "e"}));
+  // Adding after a line without a break adds a break first and none after
+  // (the pane's rule): the added line is the pane's last all the same.
+  log.Add("e");
+  EXPECT_EQ(news.Take(), Lines{"e"});
+  log.Add("f");
+  log.Add("g\nh");  // a text with a break adds two lines
+  EXPECT_EQ(news.Take(), (Lines{"f", "g", "h"}));
 }
 
 TEST(NewLines, ALongRunTellsItsLastLines) {

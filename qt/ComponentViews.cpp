@@ -115,8 +115,18 @@ TImageView::~TImageView() { image_.OnChange = nullptr; }
 
 void TImageView::Sync() {
   setEnabled(image_.Enabled());
-  setAccessibleDescription(ToQString(rt::DescribePicture(image_.Picture.Graphic(), image_.Picture.FileName())));
+  // Told once the handler is over: a training run loads a picture an entry,
+  // and a screen reader needs only the last.
+  if (!describeQueued_) {
+    describeQueued_ = true;
+    QMetaObject::invokeMethod(this, &TImageView::Describe, Qt::QueuedConnection);
+  }
   update();
+}
+
+void TImageView::Describe() {
+  describeQueued_ = false;
+  setAccessibleDescription(ToQString(rt::DescribePicture(image_.Picture.Graphic(), image_.Picture.FileName())));
 }
 
 void TImageView::UpdateScreenSize() {

@@ -71,7 +71,10 @@ class TImageView final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void Describe();
+
   rt::TImage& image_;
+  bool describeQueued_ = false;
 };
 
 }  // namespace qtface

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
@@ -21,6 +22,12 @@
 
 namespace qtface {
 namespace {
+
+// How long lines logged while a dialog closed wait, once the window is active
+// again, before they are told. Orca 43 drops a notification while more than
+// 50 events wait in its queue; closing a file dialog queues about 60, which it
+// works through in some 300 ms (the screen-reader walkthrough's debug output).
+inline constexpr int kTellAfterDialogMs = 500;
 
 // The resolution assumed when there is no screen to ask.
 inline constexpr double kFallbackDpi = 96.0;
@@ -149,11 +156,18 @@ void TFormWindow::Dispatch(const std::function<void()>& handler) {
   rt::Application().Run(handler);
   --running_;
   SyncPanes();
-  if (logNews_) {
-    QStringList lines;
-    for (const std::string& line : logNews_->Take()) lines << ToQString(line);
-    announcer_->Announce(lines.join(QLatin1Char('\n')));
-  }
+  if (!logNews_) return;
+  for (const std::string& line : logNews_->Take()) untold_ << ToQString(line);
+  // Orca drops a notification of a window that is not the focus's when
+  // focus events come after it in a busy moment (closing a dialog is one):
+  // the lines are told once the window and its focus are back.
+  if (isActiveWindow()) QMetaObject::invokeMethod(this, &TFormWindow::TellUntold, Qt::QueuedConnection);
+}
+
+void TFormWindow::TellUntold() {
+  if (untold_.isEmpty() || !isActiveWindow()) return;
+  announcer_->Announce(untold_.join(QLatin1Char('\n')));
+  untold_.clear();
 }
 
 void TFormWindow::SyncPanes() {
@@ -163,6 +177,8 @@ void TFormWindow::SyncPanes() {
 bool TFormWindow::event(QEvent* event) {
   // The number texts use the regional decimal separator as it is now.
   if (event->type() == QEvent::LocaleChange) rt::Application().Run(rt::ReadDecimalSeparator);
+  if (event->type() == QEvent::WindowActivate && !untold_.isEmpty())
+    QTimer::singleShot(kTellAfterDialogMs, this, &TFormWindow::TellUntold);
   return QWidget::event(event);
 }
 

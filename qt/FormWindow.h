@@ -4,6 +4,7 @@
 // object, and files dropped on the window handed to the form.
 #include <QFont>
 #include <QMimeData>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -68,6 +69,7 @@ class TFormWindow final : public QWidget {
   // The handler for a drop, or null when the drop is not taken.
   const std::function<void(const std::string&)>* DropHandler(const QMimeData* mime, std::string& path) const noexcept;
   const std::function<void(const std::string&)>* DropHandlerOf(const QMimeData* mime, std::string& path) const;
+  void TellUntold();
 
   rt::TForm& form_;
   TScreenScale scale_;
@@ -76,6 +78,9 @@ class TFormWindow final : public QWidget {
   std::vector<QWidget*> tabOrder_;
   TAnnouncer* announcer_;
   std::optional<rt::TNewLines> logNews_;
+  // Log lines not told yet: they wait for the window to be active again
+  // after a dialog, and for the focus events that come with that.
+  QStringList untold_;
   // Handlers running now; no file is taken while one runs (its dialog or
   // error box is up).
   int running_ = 0;

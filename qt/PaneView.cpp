@@ -245,14 +245,21 @@ bool TPaneView::WriteBackWhole(int position, int added) {
 }
 
 void TPaneView::focusInEvent(QFocusEvent* event) {
-  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-    QTextBlock last = document()->lastBlock();
-    if (last.length() <= 1 && last.previous().isValid()) last = last.previous();
-    QTextCursor caret(last);
-    setTextCursor(caret);
-    ensureCursorVisible();
-  }
   QPlainTextEdit::focusInEvent(event);
+  if (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason) return;
+  // Once the focus is told, not while it moves: Qt tells screen readers of
+  // the focus after this handler, and Orca takes a caret moving before that
+  // as the focus itself, and then leaves the pane unannounced.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!hasFocus()) return;
+        QTextBlock last = document()->lastBlock();
+        if (last.length() <= 1 && last.previous().isValid()) last = last.previous();
+        setTextCursor(QTextCursor(last));
+        ensureCursorVisible();
+      },
+      Qt::QueuedConnection);
 }
 
 void TPaneView::dragEnterEvent(QDragEnterEvent* event) {

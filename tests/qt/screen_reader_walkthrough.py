@@ -13,6 +13,7 @@ check failed and 77 when a client it needs is not installed.
 """
 import os
 import pty
+import re
 import shutil
 import signal
 import subprocess
@@ -28,6 +29,8 @@ STEP_SECONDS = 30
 ORCA_START_SECONDS = 60
 
 checks = []
+# Prints the program's accessible tree, once it is on the bus.
+dump_tree = None
 
 
 def check(ok, what, detail=""):
@@ -104,7 +107,9 @@ class OrcaLog:
             return self.lines[mark:]
 
     def spoken_since(self, mark):
-        return [line for line in self.since(mark) if "SPEECH OUTPUT:" in line]
+        """The utterances Orca logged since the mark; one may span lines."""
+        text = "\n".join(self.since(mark))
+        return [re.sub(r"\n +", "\n", u) for u in re.findall(r"SPEECH OUTPUT: '(.*?)' ?\{", text, re.S)]
 
 
 def walk(program, samples, home):
@@ -116,14 +121,16 @@ def walk(program, samples, home):
     orca_log = OrcaLog()
     prefs = os.path.join(home, "orca")
     os.makedirs(prefs)
+    orca_out = open(os.path.join(home, "orca.out"), "w+")
     orca = subprocess.Popen(["orca", "--user-prefs", prefs, "--debug-file", orca_log.path],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL, stdout=orca_out, stderr=subprocess.STDOUT,
                             start_new_session=True)
     try:
         wait_for(lambda: any("ORCA: Starting registry" in l for l in orca_log.since(0)) or orca.poll() is not None,
                  "Orca to start", ORCA_START_SECONDS)
         if orca.poll() is not None:
-            check(False, "Orca starts", "\n".join(orca_log.since(0)[-20:]))
+            orca_out.seek(0)
+            check(False, "Orca starts", orca_out.read()[-2000:])
             return
 
         # The program starts in a folder of its own: the data file is elsewhere.
@@ -135,7 +142,18 @@ def walk(program, samples, home):
         app_process = subprocess.Popen([program], cwd=start, env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         try:
-            drive(pyatspi, orca_log, data, app_process)
+            try:
+                drive(pyatspi, orca_log, data, app_process)
+            except Timeout:
+                if dump_tree is not None:
+                    dump_tree()
+                raise
+            finally:
+                # Orca's whole account, for a look at a failure.
+                keep = os.environ.get("FACEID_ORCA_DEBUG")
+                if keep:
+                    with open(keep, "w") as out:
+                        out.write("\n".join(orca_log.since(0)) + "\n")
         finally:
             if app_process.poll() is None:
                 app_process.terminate()
@@ -144,12 +162,14 @@ def walk(program, samples, home):
             except subprocess.TimeoutExpired:
                 app_process.kill()
     finally:
+        # Orca may not end on SIGTERM once its display is going.
         os.killpg(orca.pid, signal.SIGTERM)
         try:
-            orca.wait(timeout=10)
+            orca.wait(timeout=5)
         except subprocess.TimeoutExpired:
             os.killpg(orca.pid, signal.SIGKILL)
             orca.wait()
+        orca_out.close()
 
 
 def drive(pyatspi, orca_log, data, app_process):
@@ -162,7 +182,17 @@ def drive(pyatspi, orca_log, data, app_process):
         return None
 
     app = wait_for(application, "the program on the accessibility bus")
-    window = wait_for(lambda: next((w for w in app if w.getRole() == pyatspi.ROLE_FRAME), None), "the window")
+    global dump_tree
+
+    def dump_tree():
+        def walk_tree(obj, depth):
+            if depth > 12 or obj is None:
+                return
+            print("  " * depth + "%s %r %r" % (obj.getRoleName(), obj.name, obj.description))
+            for child in obj:
+                walk_tree(child, depth + 1)
+        walk_tree(app, 0)
+    window = wait_for(lambda: next((w for w in app if w.name.startswith("圖形識別作業五")), None), "the window")
 
     def find(root, role, name=None):
         return pyatspi.findDescendant(root, lambda o: o.getRole() == role and (name is None or o.name == name))
@@ -182,6 +212,16 @@ def drive(pyatspi, orca_log, data, app_process):
 
     TAB, RETURN, SPACE, DOWN = 0xFF09, 0xFF0D, 0x20, 0xFF54
 
+    def activate(title):
+        """Gives a window the keyboard, as a window manager does when it maps
+        one: there is none under Xvfb."""
+        ids = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app_process.pid),
+                                               "--name", title], capture_output=True, text=True).stdout.split(),
+                       "the X window " + title)
+        subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=True, timeout=STEP_SECONDS)
+
+    activate("^圖形識別作業五")
+
     log = wait_for(lambda: find(window, pyatspi.ROLE_TEXT, "狀態記錄"), "the status log")
 
     def log_text():
@@ -197,12 +237,20 @@ def drive(pyatspi, orca_log, data, app_process):
             wait_for(lambda: focused() is not None and focused() != before, "the focus to move on from %s" % name)
         raise Timeout("Tab never reached %s" % name)
 
+    def spoken(text, since, what):
+        """Waits for Orca to speak `text`: every line the program logs is
+        told, and the next key waits for it as a listener would."""
+        said = wait_for(lambda: [u for u in orca_log.spoken_since(since) if text in u], what, 15)
+        return said[0].replace("\n", " / ")
+
     def open_dialog_and_type(button, typed, logged):
         tab_to(button)
         before = log_text()
+        mark = orca_log.mark()
         key(SPACE)
         dialog = wait_for(lambda: next((w for w in app if w.getRole() == pyatspi.ROLE_DIALOG), None),
                           "the dialog of %s" % button)
+        activate("^" + dialog.name + "$")
         # The file name box has the focus once the dialog is up.
         wait_for(lambda: focused() is not None and focused().getRole() == pyatspi.ROLE_TEXT
                  and pyatspi.findAncestor(focused(), lambda o: o == dialog) is not None, "the name box")
@@ -214,8 +262,10 @@ def drive(pyatspi, orca_log, data, app_process):
             seen["preview"] = preview
         key(RETURN)
         wait_for(lambda: not any(w.getRole() == pyatspi.ROLE_DIALOG for w in app), "the dialog to close")
+        activate("^圖形識別作業五")
         wait_for(lambda: log_text() != before and logged in log_text()[len(before):], "the log line " + logged)
         wait_for(lambda: focused_name() == button, "the focus back on " + button, 10)
+        seen["spoken"] = spoken(logged, mark, "Orca to speak " + logged)
         return seen
 
     # The panes without a frame are named for what they hold; the picture box
@@ -226,15 +276,18 @@ def drive(pyatspi, orca_log, data, app_process):
     if image is not None:
         check(image.description == "沒有圖片", "the empty picture box says so", repr(image.description))
 
-    open_dialog_and_type("載入資料檔", os.path.join(data, "train.txt"), "待處理開檔完成")
-    check(True, "the data file loads by keyboard and the focus comes back to 載入資料檔")
+    seen = open_dialog_and_type("載入資料檔", os.path.join(data, "train.txt"), "待處理開檔完成")
+    check(True, "the data file loads by keyboard, the focus comes back to 載入資料檔, Orca says " + seen["spoken"])
 
     tab_to("執行Tranning")
+    mark = orca_log.mark()
     key(SPACE)
     wait_for(lambda: "all處理完成" in log_text(), "the training run")
-    check(True, "training runs by keyboard")
+    said = spoken("all處理完成", mark, "Orca to speak all處理完成")
+    check(True, "training runs by keyboard, Orca says ..." + said[-40:])
 
     seen = open_dialog_and_type("開啟單一圖檔案", "../set/probes/ben.bmp", "待處理開檔完成")
+    check(True, "the picture opens by keyboard, Orca says " + seen["spoken"])
     preview = seen.get("preview")
     check(preview is not None, "the dialog's preview is an image named 預覽圖片")
     if image is not None:
@@ -255,25 +308,33 @@ def drive(pyatspi, orca_log, data, app_process):
     mark = orca_log.mark()
     key(SPACE)
     wait_for(lambda: "這是Ben同學" in log_text(), "the identification")
-    spoken = wait_for(lambda: [l for l in orca_log.spoken_since(mark) if "這是Ben同學" in l],
-                      "Orca to speak 這是Ben同學", 15)
-    check(True, "Orca spoke the result after 鑑別: " + spoken[0].strip())
+    check(True, "Orca spoke the result after 鑑別: " + spoken("這是Ben同學", mark, "Orca to speak 這是Ben同學"))
     check(focused_name() == "鑑別", "the focus stayed on 鑑別", str(focused_name()))
-    check(any("花費時間" in l for l in orca_log.spoken_since(mark)), "Orca spoke the elapsed time too")
+    locus = [l for l in orca_log.since(mark) if "locusOfFocus: [" in l]
+    check(bool(locus) and "[push button | 鑑別]" in locus[-1], "Orca's focus stayed on 鑑別",
+          locus[-1] if locus else "no focus logged")
+    check(any("花費時間" in u and "這是Ben同學" in u for u in orca_log.spoken_since(mark)),
+          "Orca spoke the elapsed time with it")
     # Only new lines: what was logged before 鑑別 is not spoken again.
     check(not any("all處理完成" in l for l in orca_log.spoken_since(mark)), "Orca spoke only the new lines")
 
-    # Tabbing into the log puts the caret on its last line of text.
+    # Tabbing into the log puts the caret on its last line of text, which
+    # Orca reads.
+    mark = orca_log.mark()
     tab_to("狀態記錄")
     text = log.queryText()
     whole = text.getText(0, text.characterCount)
-    caret = text.caretOffset
     last_start = whole.rstrip("\n").rfind("\n") + 1
-    check(caret == last_start and whole[last_start:].startswith("花費時間"),
-          "the caret is on the log's last line", "caret %d, last line at %d" % (caret, last_start))
+    try:
+        wait_for(lambda: text.caretOffset == last_start, "the caret on the log's last line", 10)
+        check(whole[last_start:].startswith("花費時間"), "the caret is on the log's last line")
+    except Timeout:
+        check(False, "the caret is on the log's last line", "caret %d, last line at %d" % (text.caretOffset, last_start))
+    check(True, "Tab into the log, Orca says " + spoken("花費時間", mark, "Orca to read the log's last line"))
 
     # The first report is saved beside the data file, where its pictures are.
-    open_dialog_and_type("Save Html", "report.htm", "處理存檔完成")
+    seen = open_dialog_and_type("Save Html", "report.htm", "處理存檔完成")
+    check(True, "the report is saved by keyboard, Orca says " + seen["spoken"])
     report = os.path.join(data, "report.htm")
     check(os.path.exists(report) and ("結果存成=" + report) in log_text(),
           "the first report lands beside the data file", log_text()[-200:])
@@ -285,10 +346,15 @@ def main():
         return 2
     program, samples = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if os.environ.get("FACEID_IN_SESSION") != "1":
-        for tool in ("Xvfb", "dbus-run-session", "orca"):
+        for tool in ("Xvfb", "dbus-run-session", "orca", "xdotool"):
             if shutil.which(tool) is None:
                 print("skipped: %s is not installed" % tool)
                 return 77
+        # Orca runs once a user: the user's own screen reader, where one runs,
+        # keeps this test's from starting.
+        if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode == 0:
+            print("skipped: an Orca of this user is running already")
+            return 77
         server, display = start_xvfb()
         home = tempfile.mkdtemp(prefix="faceid-orca-")
         try:

@@ -67,7 +67,7 @@ TEST(EvaluationText, ManyLabelsAreListedInsteadOfTabled) {
 
   const std::string page = tools::EvaluationPage(set, evaluation, "data.txt", "/tmp/page.htm");
   EXPECT_NE(page.find("42 labels are too many for a table"), std::string::npos);
-  EXPECT_NE(page.find("<tr><th>Q</th><th>P0</th><td style=\"background:rgb(178,24,43);color:#fff\">1</td></tr>"),
+  EXPECT_NE(page.find("<tr><th class=\"label\" title=\"Q\">Q</th><th class=\"label\" title=\"P0\">P0</th><td style=\"background:rgb(178,24,43);color:#fff\">1</td></tr>"),
             std::string::npos);
   EXPECT_EQ(page.find("<th>P40</th><th>P40</th>"), std::string::npos);
 }

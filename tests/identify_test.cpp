@@ -338,7 +338,7 @@ TEST_F(IdentifyEvaluation, ThePageShowsEveryMissBesideWhatItWasNamedAs) {
   EXPECT_NE(page.find("Accuracy: <strong>2 of 5 entries named right (40%)</strong>"), std::string::npos);
   // Labels are escaped; pictures are found from the page's folder.
   EXPECT_EQ(page.find("<C>"), std::string::npos);
-  EXPECT_NE(page.find("<th>&lt;C&gt;</th>"), std::string::npos);
+  EXPECT_NE(page.find("<th class=\"label\" title=\"&lt;C&gt;\">&lt;C&gt;</th>"), std::string::npos);
   EXPECT_NE(page.find("<img src=\"../black.bmp\" alt=\"black.bmp\"><figcaption>B<br>"), std::string::npos);
   EXPECT_NE(page.find("<img src=\"../diagonal.bmp\" alt=\"diagonal.bmp\"><figcaption>named as &lt;C&gt;<br>"),
             std::string::npos);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +148,8 @@ struct TFitCase {
   int width;
   std::size_t labels;
 };
+
+void PrintTo(const TFitCase& c, std::ostream* os) { *os << c.name; }
 
 class EvaluationFits : public ::testing::TestWithParam<TFitCase> {};
 

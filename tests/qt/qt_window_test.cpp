@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -500,6 +501,42 @@ TEST_F(WindowTest, ALocaleChangeRereadsTheDecimalSeparator) {
 TEST_F(WindowTest, Button3ClosesTheWindow) {
   QTest::mouseClick(Widget("Button3"), Qt::LeftButton);
   EXPECT_FALSE(window->isVisible());
+}
+
+// What a screen reader is told of the picture box: an image named by its
+// frame, described by its picture once the handler that loaded it is over.
+TEST_F(WindowTest, ThePictureBoxIsAnImageThatTellsItsPicture) {
+  QWidget* box = Widget("Image1");
+  QCoreApplication::processEvents();
+  QAccessibleInterface* image = QAccessible::queryAccessibleInterface(box);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->role(), QAccessible::Graphic);
+  EXPECT_EQ(image->text(QAccessible::Name), Utf8("圖片"));
+  EXPECT_EQ(image->text(QAccessible::Description), Utf8("沒有圖片"));
+  const std::string path = Path("red.bmp");
+  WriteBmp(path, 3, 2, [](std::int32_t, std::int32_t) { return 0x000000FFu; });
+  DropFile(window.get(), path);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(image->text(QAccessible::Description), Utf8("red.bmp，點陣圖，3 × 2 像素"));
+}
+
+// Tabbing into a pane puts the caret at the start of its last line of text,
+// not on the empty line after the final break; a click keeps its place.
+TEST_F(WindowTest, TabbingIntoAPanePutsTheCaretOnItsLastLine) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* log = Widget<QPlainTextEdit>("Memo1");
+  const int lastLine = log->document()->findBlockByNumber(1).position();  // "尚未載入檔案"
+  ASSERT_GT(lastLine, 0);
+  Widget("Button3")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Widget("Button3"), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), log);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log->textCursor().position(), lastLine);
+  QTest::keyClick(log, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log->textCursor().position(), lastLine);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
 #include "runtime/components/TickCount.h"
+#include "runtime/text/Folder.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 
@@ -203,7 +204,7 @@ void TForm1::Button5Click() {
 void TForm1::LoadDataFile(const std::string& file) {
   LastFileName = file;
   Memo3.Lines.LoadFromFile(LastFileName);
-  DataFolder = app::AbsoluteFolderOf(LastFileName);
+  DataFolder = rt::FolderOf(LastFileName);
   Memo1.Lines.Add(Text(TextId::FileOpened));
 }
 

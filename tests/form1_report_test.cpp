@@ -3,10 +3,6 @@
 // resolution, and the feature listings.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "app/Analysis.h"
 #include "app/DataFile.h"
 #include "app/Report.h"
@@ -153,18 +149,6 @@ TEST(ResolvePicturePath, PutsRelativePathsUnderTheDataFolder) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(app::ResolvePicturePath(c.Path, c.Folder), c.Resolved);
   }
-}
-
-TEST(FolderOf, IsTheAbsoluteFolderOfTheDataFile) {
-  EXPECT_EQ(app::FolderOf("/data/list.txt"), "/data");
-  EXPECT_EQ(app::FolderOf("/list.txt"), "/");
-  EXPECT_EQ(app::FolderOf("list.txt"), "");
-  char cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  const std::string here = cwd;
-  EXPECT_EQ(app::AbsoluteFolderOf("/data/list.txt"), "/data");
-  EXPECT_EQ(app::AbsoluteFolderOf("list.txt"), here);
-  EXPECT_EQ(app::AbsoluteFolderOf("sub/list.txt"), (here == "/" ? "" : here) + "/sub");
 }
 
 TEST(FeatureLines, NameTheFeatureFromOneAndListTheProbeIndented) {

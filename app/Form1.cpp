@@ -9,6 +9,7 @@
 #include "app/Search.h"
 #include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
+#include "runtime/components/PictureKinds.h"
 #include "runtime/components/TickCount.h"
 #include "runtime/text/Folder.h"
 #include "runtime/text/NumberText.h"
@@ -34,17 +35,20 @@ constexpr const app::TComponentLayout& LayoutRow(std::string_view name) {
 static_assert(LayoutRow("Image1").Width * rt::MAX_DRAW_SCALE <= rt::kBmpKeptColumns &&
               LayoutRow("Image1").Height * rt::MAX_DRAW_SCALE <= rt::kBmpKeptRows);
 
+std::string FilterEntry(TextId description, const std::string& patterns) {
+  return Text(description) + " (" + patterns + ")|" + patterns;
+}
+
 std::string PictureFilter() {
-  std::string filter;
-  for (const app::TFilterEntry& entry : app::layout::kPictureFilter) {
-    if (!filter.empty()) filter += '|';
-    filter += Text(entry.Description);
-    filter += " (";
-    filter += entry.Patterns;
-    filter += ")|";
-    filter += entry.Patterns;
+  std::string all;
+  std::string entries;
+  for (const rt::TPictureKind& kind : rt::kPictureKinds) {
+    const std::string patterns = std::string("*.") + kind.Extension;
+    if (!all.empty()) all += ';';
+    all += patterns;
+    entries += '|' + FilterEntry(kind.FilterDescription, patterns);
   }
-  return filter;
+  return FilterEntry(app::layout::kPictureFilterAll, all) + entries;
 }
 
 }  // namespace

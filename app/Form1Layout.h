@@ -28,11 +28,6 @@ struct TComponentLayout {
   std::optional<rt::TextId> Text;  // caption, or a text pane's first line
 };
 
-struct TFilterEntry {
-  rt::TextId Description;
-  const char* Patterns;
-};
-
 // The table's own namespace keeps the enumerators it spells out short here
 // without spilling them into the rest of the program.
 namespace layout {
@@ -68,15 +63,10 @@ inline constexpr TComponentLayout kForm1Layout[] = {
 inline constexpr rt::TextId kRadioGroup1Items[] = {ModeFeatureExtract, ModeAnalysis};
 inline constexpr std::int32_t kRadioGroup1ItemIndex = 0;
 
-// OpenPictureDialog1's filter entries: each description is shown followed by
-// its patterns in parentheses, the "All" entry first and selected.
-inline constexpr TFilterEntry kPictureFilter[] = {
-    {FilterAll, "*.bmp;*.ico;*.emf;*.wmf"},
-    {FilterBitmaps, "*.bmp"},
-    {FilterIcons, "*.ico"},
-    {FilterEnhancedMetafiles, "*.emf"},
-    {FilterMetafiles, "*.wmf"},
-};
+// OpenPictureDialog1's filter: the "All" entry with every picture kind's
+// pattern, then one entry per kind (rt::kPictureKinds); each description is
+// shown followed by its patterns in parentheses, the "All" entry selected.
+inline constexpr rt::TextId kPictureFilterAll = FilterAll;
 inline constexpr std::int32_t kPictureFilterIndex = 1;
 
 // OpenDialog1 and SaveDialog1.

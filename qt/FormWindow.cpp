@@ -15,6 +15,7 @@
 #include "qt/QtText.h"
 #include "runtime/components/Application.h"
 #include "runtime/components/Picture.h"
+#include "runtime/components/PictureKinds.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/NumberText.h"
 
@@ -51,7 +52,7 @@ double PrimaryScreenDpi() {
 TDroppedFile ClassifyDroppedFile(std::string_view path) {
   const std::string ext = rt::AsciiLower(rt::ExtensionOf(path));
   if (ext == "txt") return TDroppedFile::DataFile;
-  if (ext == "bmp" || ext == "ico" || ext == "emf" || ext == "wmf") return TDroppedFile::Picture;
+  if (rt::PictureKindOf(path) != nullptr) return TDroppedFile::Picture;
   return TDroppedFile::None;
 }
 

@@ -20,7 +20,7 @@ namespace qtface {
 class TPaneView;
 
 // What a dropped file is, by its extension in any case: a data file (txt) or
-// a picture (bmp, ico, emf, wmf); anything else is not taken.
+// a picture (a row of rt::kPictureKinds); anything else is not taken.
 enum class TDroppedFile { None, DataFile, Picture };
 TDroppedFile ClassifyDroppedFile(std::string_view path);
 

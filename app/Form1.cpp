@@ -57,6 +57,7 @@ TForm1::TForm1() : TickSource(rt::GetTickCount) {
   const app::TWindowLayout& window = app::layout::kForm1Window;
   Caption = Text(window.Caption);
   Bounds = {window.Left, window.Top, window.Width, window.Height};
+  Font = {window.FontName, window.FontHeight};
 
   rt::TControl* const members[] = {&Button1, &Button2, &Button3,   &Button4,   &Button5, &Button6,
                                    &Button7, &GroupBox1, &GroupBox2, &GroupBox3, &Image1,  &Memo1,

@@ -24,9 +24,9 @@ class TPaneView;
 enum class TDroppedFile { None, DataFile, Picture };
 TDroppedFile ClassifyDroppedFile(std::string_view path);
 
-// The window font: the system's sans-serif (with a Chinese fallback, for the
-// captions) at the design's character height, scaled.
-QFont WindowFont(const TScreenScale& scale);
+// The window font: the design's family, else the system's sans-serif (with a
+// Chinese fallback, for the captions), at the design's character height, scaled.
+QFont WindowFont(const rt::TFont& design, const TScreenScale& scale);
 
 class TFormWindow final : public QWidget {
   Q_OBJECT

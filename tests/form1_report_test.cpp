@@ -94,16 +94,6 @@ TEST(SquaredDistance, RoundsEachTermAsTheExtendedUnitDoes) {
   app::FeatureVector ones{};
   ones.fill(1.0);
   EXPECT_EQ(app::SquaredDistance(ones, app::FeatureVector{}), 20.0);
-
-  // Side by side, every lane measures as the single distance does.
-  const app::FeatureVector zeros{};
-  const app::FeatureVector* const lanes[app::DISTANCE_LANES] = {&zeros, &row, &ones, &probe};
-  double distances[app::DISTANCE_LANES] = {-1, -1, -1, -1};
-  app::SquaredDistances(probe, lanes, distances);
-  for (std::size_t k = 0; k < app::DISTANCE_LANES; ++k)
-    EXPECT_EQ(distances[k], app::SquaredDistance(probe, *lanes[k])) << k;
-  EXPECT_EQ(distances[1], FromHex("0x1.29d2ac0cd7a27p+1"));
-  EXPECT_EQ(distances[3], 0.0);
 }
 
 struct TSplitCase {

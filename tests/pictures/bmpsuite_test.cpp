@@ -33,7 +33,9 @@ enum class Outcome {
   WithinOne, // loads; pixels within 1 of the reference in each channel
   SizeOnly,  // loads; the references are not pixel references
   OwnTest,   // loads; no reference exists, a test of its own checks the pixels
-  Damaged,   // loads; a damaged file the suite allows to be read, with no reference for its pixels
+  Damaged,   // loads; a damaged file the suite allows to be read. Where the MANIFEST gives a
+             // reference (the pixels Pillow and ImageMagick read alike, from
+             // scripts/bmpsuite-damaged-references), its pixels equal it.
   Refused,   // "Bitmap image is not valid"
   TooLarge,  // "Out of system resources"
 };
@@ -62,10 +64,10 @@ const Decision kDecisions[] = {
     {"b/badplanes.bmp", Outcome::Refused, nullptr, "the plane count must be 1"},
     {"b/badrle.bmp", Outcome::Damaged, nullptr, "RLE8 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
     {"b/badrle4.bmp", Outcome::Damaged, nullptr, "RLE4 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
-    {"b/badrle4bis.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
-    {"b/badrle4ter.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrle4bis.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped; 6 pixels that Pillow and ImageMagick read alike differ, so no reference"},
+    {"b/badrle4ter.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped; 29 pixels that Pillow and ImageMagick read alike differ, so no reference"},
     {"b/badrlebis.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
-    {"b/badrleter.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrleter.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped; 27 pixels that Pillow and ImageMagick read alike differ, so no reference"},
     {"b/badwidth.bmp", Outcome::Refused, nullptr, "negative width"},
     {"b/pal8badindex.bmp", Outcome::OwnTest, nullptr, "indices past the 101 stored colours read black"},
     {"b/reallybig.bmp", Outcome::TooLarge, nullptr, "3000000 x 2000000 is beyond what the program holds"},
@@ -273,7 +275,7 @@ TEST_P(BmpSuiteFile, LoadsOrIsRefusedAsDecided) {
         ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.GetPixel(x, y)) << x << "," << y;
       }
     }
-    return;
+    if (references.empty()) return;
   }
   ASSERT_FALSE(references.empty()) << "a loaded file needs a reference";
   std::string results;

@@ -155,21 +155,15 @@ struct ManifestLine {
   std::vector<std::string> References;
 };
 
-std::map<std::string, ManifestLine> ReadManifest() {
-  std::ifstream in(TestData("bmpsuite/MANIFEST.tsv"));
+// The MANIFEST's columns: file, class, references ("-" for none, else a
+// comma-separated list).
+std::map<std::string, ManifestLine> ReadSuiteManifest() {
   std::map<std::string, ManifestLine> lines;
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("bmpsuite")) {
     ManifestLine m;
-    std::string kind, references;
-    std::getline(fields, m.File, '\t');
-    std::getline(fields, kind, '\t');
-    std::getline(fields, references, '\t');
-    if (references != "-") {
-      std::istringstream list(references);
+    m.File = row.at(0);
+    if (row.size() > 2 && row[2] != "-") {
+      std::istringstream list(row[2]);
       std::string one;
       while (std::getline(list, one, ',')) m.References.push_back(one);
     }
@@ -179,7 +173,7 @@ std::map<std::string, ManifestLine> ReadManifest() {
 }
 
 const std::map<std::string, ManifestLine>& Manifest() {
-  static const std::map<std::string, ManifestLine> manifest = ReadManifest();
+  static const std::map<std::string, ManifestLine> manifest = ReadSuiteManifest();
   return manifest;
 }
 

@@ -70,12 +70,9 @@ int Mismatches(const rt::TIcon& icon, const RgbaImage& ref) {
 }
 
 std::vector<std::string> ManifestFiles() {
-  std::ifstream in(IcoPath("MANIFEST.tsv"));
   std::vector<std::string> files;
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    const std::string file = line.substr(0, line.find('\t'));
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("ico")) {
+    const std::string& file = row.at(0);
     if (!file.empty() && file.rfind("refs/", 0) != 0) files.push_back(file);
   }
   return files;

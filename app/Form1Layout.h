@@ -3,7 +3,8 @@
 // itself, then every component in tab order with its frame, position, size and
 // caption (or, for a text pane, its first line). Positions and sizes are
 // pixels at the design resolution of 120 pixels per inch, relative to the frame.
-// TForm1's constructor builds its components from this table and nothing else.
+// TForm1's constructor builds the window and its components from this table
+// and nothing else; the open-picture dialog's entries follow rt::kPictureKinds.
 #include <cstdint>
 #include <optional>
 

@@ -52,8 +52,9 @@ static_assert(kMaxPowerOfTen == kScaledDigits - 1 - FloorLog10Pow2(kMinBinaryExp
 
 constexpr int kPowerCount = kMaxPowerOfTen - kMinPowerOfTen + 1;
 
-// glibc's strtold rounds correctly (to nearest, ties to even): the tests
-// check every entry against 10^k. The texts carry no decimal point, so the
+// glibc's strtold rounds correctly, to nearest with ties to even in the
+// default rounding mode, which the program never changes: the tests check
+// every entry against 10^k. The texts carry no decimal point, so the
 // locale does not enter.
 struct PowerTable {
   PowerTable() {

@@ -1,28 +1,9 @@
 #include "runtime/components/Dialogs.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "runtime/components/Application.h"
+#include "runtime/text/Folder.h"
 
 namespace rt {
-namespace {
-
-std::string CurrentDirectory() {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return ".";
-  return buffer;
-}
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return CurrentDirectory();
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
 bool TFileDialog::Execute() {
   TDialogHost* host = Application().Dialogs;
   if (host == nullptr) return false;
@@ -31,10 +12,8 @@ bool TFileDialog::Execute() {
   request.Filter = Filter;
   request.FilterIndex = FilterIndex;
   request.DefaultExt = DefaultExt;
-  if (!FileName.empty())
-    request.InitialDir = FolderOf(FileName);
-  else
-    request.InitialDir = InitialDir.empty() ? CurrentDirectory() : InitialDir;
+  // No name yet: InitialDir, or else the current folder.
+  request.InitialDir = FileName.empty() && !InitialDir.empty() ? InitialDir : FolderOf(FileName);
   request.FileName = FileName;
   std::optional<std::string> chosen = host->RunFileDialog(request);
   if (!chosen) return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -325,26 +326,39 @@ TEST(QtTranslation, TheUsersLocaleChoosesTheLanguage) {
   ExpectQtTexts(*want);
 }
 
+// The caption, and what a screen reader is told of the preview: an image
+// named as a preview, described by its picture, the readers' message, or
+// that there is none.
 TEST(PicturePreview, ShowsTheSizeOrTheReadersMessage) {
   struct TCase {
     std::string Path;
     QString Caption;
     bool Picture;
+    const char* Description;
   };
   const TCase cases[] = {
-      {TestData("bmpsuite/g/pal8.bmp"), QStringLiteral("127 \u00D7 64"), true},
-      {TestData("ico/icotool_24bit_32.ico"), QStringLiteral("32 \u00D7 32"), true},
-      {TestData("bmpsuite/b/badbitcount.bmp"), QStringLiteral("Bitmap image is not valid"), false},
-      {TestData("metafile/MANIFEST.tsv"), QStringLiteral("Unknown picture file extension (.tsv)"), false},
-      {TestData("bmpsuite/g"), QString(), false},
-      {std::string(), QString(), false},
+      {TestData("bmpsuite/g/pal8.bmp"), QStringLiteral("127 \u00D7 64"), true, "pal8.bmp，點陣圖，127 × 64 像素"},
+      {TestData("ico/icotool_24bit_32.ico"), QStringLiteral("32 \u00D7 32"), true, "icotool_24bit_32.ico，圖示，32 × 32 像素"},
+      {TestData("bmpsuite/b/badbitcount.bmp"), QStringLiteral("Bitmap image is not valid"), false,
+       "Bitmap image is not valid"},
+      {TestData("metafile/MANIFEST.tsv"), QStringLiteral("Unknown picture file extension (.tsv)"), false,
+       "Unknown picture file extension (.tsv)"},
+      {TestData("bmpsuite/g"), QString(), false, "沒有圖片"},
+      {std::string(), QString(), false, "沒有圖片"},
   };
   qtface::TPicturePreview preview;
+  auto* area = preview.findChild<QWidget*>(QStringLiteral("PicturePreviewArea"));
+  ASSERT_NE(area, nullptr);
+  QAccessibleInterface* image = QAccessible::queryAccessibleInterface(area);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->role(), QAccessible::Graphic);
+  EXPECT_EQ(image->text(QAccessible::Name), QString::fromUtf8("預覽圖片"));
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Path);
     preview.ShowFile(qtface::PathToQString(c.Path));
     EXPECT_EQ(preview.Caption(), c.Caption);
     EXPECT_EQ(preview.Graphic() != nullptr, c.Picture);
+    EXPECT_EQ(image->text(QAccessible::Description), QString::fromUtf8(c.Description));
   }
 }
 

@@ -363,7 +363,7 @@ def main():
             env = dict(os.environ, DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime,
                        XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
                        XDG_CACHE_HOME=os.path.join(home, "cache"), FACEID_IN_SESSION="1",
-                       GTK_A11Y="atspi", NO_AT_BRIDGE="0", QT_QPA_PLATFORM="xcb")
+                       QT_QPA_PLATFORM="xcb")
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)
             env.pop("AT_SPI_BUS_ADDRESS", None)
             return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), program,

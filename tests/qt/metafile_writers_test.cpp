@@ -27,18 +27,19 @@ namespace {
 // after each is shrunk 4x by averaging 4 x 4 blocks, so that anti-aliasing
 // and a pixel's shift in an edge or a glyph weigh little.
 constexpr int kShrink = 4;
-// Two right drawings of one file differ by at most 10 (LibreOffice against
-// Inkscape, stepped against smooth gradients); a missing photo, a gradient
-// cut short or spilt out of its shape, ignored clip paths or dashes differ
-// by 13 or more.
-constexpr double kTolerance = 12.0;
+// Two right drawings of one file differ by at most 10.3 (LibreOffice's
+// against Inkscape's, a file's against its page's); user dashes drawn plain,
+// wide WMF pens dashed, a missing photo, gradients spilt out of their shapes
+// or cut short, and ignored clip paths differ by 21 to 108.
+constexpr double kTolerance = 15.0;
 
-// Files today's drawing gets wrong. Delete this list, and the branch that
-// reads it, once bitmaps, raster operations, clip paths and user dashes are
-// drawn: then every file must come within the tolerance.
+// Files the drawing gets wrong before bitmaps, raster operations, clip paths,
+// user dashes and one drawing cost: each must still fail the tolerance. Delete
+// this list and the branch that reads it when those land; then every file
+// must come within the tolerance.
 const std::set<std::string> kDrawnWrongToday = {
-    "lo_bitmaps.emf",  "lo_bitmaps.wmf",     "lo_gradients.emf", "lo_gradients.wmf", "lo_slide.emf",
-    "lo_slide.wmf",    "ink_clip.emf",       "ink_photo.emf",    "ink_photo.wmf",    "ink_dashes_text.emf",
+    "lo_bitmaps.emf", "lo_bitmaps.wmf", "lo_gradients.emf",    "lo_gradients.wmf",    "lo_slide.emf",  "lo_slide.wmf",
+    "ink_clip.emf",   "ink_clip.wmf",   "ink_dashes_text.emf", "ink_dashes_text.wmf", "ink_photo.emf", "ink_photo.wmf",
 };
 
 struct TWriterFile {

@@ -9,6 +9,7 @@
 #include "app/Analysis.h"
 #include "pictures/Bitmap.h"
 #include "runtime/components/Picture.h"
+#include "tests/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 #include "tests/ToolRun.h"
 
@@ -178,6 +179,9 @@ TEST(Inspect, DrawWritesEachKindAtItsNaturalSize) {
 TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
   ScratchDir scratch;
   const std::string out = scratch / "drawn.png";
+  // 20 x 20 metres: some 75,600 pixels each way, far more than an image drawn whole may take.
+  const std::string huge = scratch / "huge.emf";
+  testing_support::WriteFile(huge, testing_support::EmfFile().Bytes({0, 0, 2'000'000, 2'000'000}));
   const struct {
     std::string Picture, Out, OutLine, ErrLine;
   } cases[] = {
@@ -185,6 +189,8 @@ TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
       {"/no/such/file.emf", out, ": Cannot open file /no/such/file.emf.", ""},
       {TestData("ico/im_8bit_32.ico"), scratch / "no/folder/drawn.png", ": icon 32 x 32",
        "faceid-inspect: " + TestData("ico/im_8bit_32.ico") + ": cannot write " + (scratch / "no/folder/drawn.png")},
+      {huge, out, ": metafile 75591 x 75591",
+       "faceid-inspect: " + huge + ": the picture is too large to draw (75591 x 75591 pixels; at most 67108864)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Picture);

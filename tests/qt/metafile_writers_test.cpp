@@ -11,13 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/TestSupport.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {
@@ -53,17 +52,8 @@ std::string SetPath(const std::string& relative) { return TestData("metafile-wri
 // The files and their references, as the set's manifest lists them.
 std::vector<TWriterFile> Manifest() {
   std::vector<TWriterFile> files;
-  std::ifstream in(SetPath("MANIFEST.tsv"));
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    TWriterFile f;
-    std::string writer;
-    if (std::getline(fields, f.File, '\t') && std::getline(fields, writer, '\t') &&
-        std::getline(fields, f.Reference, '\t'))
-      files.push_back(f);
-  }
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("metafile-writers"))
+    if (row.size() >= 3) files.push_back({row[0], row[2]});
   return files;
 }
 

@@ -113,7 +113,7 @@ TEST(Inspect, FailuresPrintTheProgramsMessageAndExitWithOne) {
 
 TEST(Inspect, EveryTestFileIsReadOrRefusedWithoutACrash) {
   int files = 0;
-  for (const char* folder : {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile"}) {
+  for (const char* folder : {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile", "metafile-writers"}) {
     std::vector<std::string> args = {"--pixels"};
     for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
       if (entry.is_regular_file()) args.push_back(entry.path().string());

@@ -113,7 +113,8 @@ TEST(Inspect, FailuresPrintTheProgramsMessageAndExitWithOne) {
 
 TEST(Inspect, EveryTestFileIsReadOrRefusedWithoutACrash) {
   int files = 0;
-  for (const char* folder : {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile", "metafile-writers"}) {
+  for (const char* folder :
+       {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile", "metafile-writers"}) {
     std::vector<std::string> args = {"--pixels"};
     for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
       if (entry.is_regular_file()) args.push_back(entry.path().string());
@@ -167,7 +168,8 @@ TEST(Inspect, DrawWritesEachKindAtItsNaturalSize) {
     const std::string out = scratch / "drawn.png";
     std::filesystem::remove(out);
     // No display, and a platform the tool must not try.
-    const TToolRun run = RunTool(FACEID_INSPECT, {"--draw", out, c.Path}, {{}, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}});
+    const TToolRun run =
+        RunTool(FACEID_INSPECT, {"--draw", out, c.Path}, {{}, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
     ASSERT_FALSE(run.OutLines().empty());

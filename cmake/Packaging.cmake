@@ -4,6 +4,9 @@ set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/faceid)
 set(built_docs ${CMAKE_BINARY_DIR}/docs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres list: the AppStream metadata.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/io.github.faceid_developers.faceid.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The PNG sizes drawn by cmake/Icons.cmake.
 get_property(icon_dir GLOBAL PROPERTY FACEID_ICON_DIR)

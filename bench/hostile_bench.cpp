@@ -2,7 +2,7 @@
 // metafiles drawn as the picture box and the open dialog's preview draw them
 // (goal: at most 50 ms each, whatever the file), the PNG bomb's load, and
 // the WMF object table filled and churned.
-#ifdef FACEID_BENCH_WINDOW
+#ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
 #include <QImage>

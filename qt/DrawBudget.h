@@ -3,8 +3,10 @@
 // dialog's preview draw on the window's thread at every paint, so a file
 // must not hold the window however it is made: each kind of work has its
 // limit, and what is left when one runs out is not drawn. The limits keep
-// the worst file near 50 ms on a slow desktop, and lie far beyond what a
-// real drawing needs at the sizes these views show.
+// the worst file near 50 ms on a slow desktop (BM_HostileMetafileDrawing in
+// bench/hostile_bench.cpp draws the worst files), and lie far beyond what a
+// real drawing needs at the sizes these views show. The costs per unit
+// below are orders of size; that benchmark measures what they add up to.
 #include <cstddef>
 
 namespace qtface {

@@ -9,7 +9,10 @@ set(rules
   # The engine reads pictures only through the pixel read of a canvas.
   "engine:engine/,pictures/Canvas.h"
   # The component stand-ins build on the readers, never on the window or Qt.
-  "runtime:runtime/,pictures/")
+  "runtime:runtime/,pictures/"
+  # The tools stand on the program's layers; of the Qt face, only its
+  # drawing of pictures, which faceid-inspect --draw shares with the picture box.
+  "tools:tools/,app/,engine/,pictures/,runtime/,qt/PictureDrawing.h")
 
 set(faults "")
 foreach(rule IN LISTS rules)

@@ -119,6 +119,11 @@ TEST(QtDisplay, MessageSaysHowToGetOne) {
   EXPECT_NE(message.find("no display"), std::string::npos);
   EXPECT_NE(message.find("xvfb-run -a ./faceid"), std::string::npos);
   EXPECT_EQ(message.back(), '\n');
+  // ./run starts the program under its own name to print it; the README
+  // quotes what it prints.
+  const std::string run = qtface::NoDisplayMessage("./run");
+  const std::string text = testing_support::ReadFile(std::string(FACEID_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(text.find(run.substr(0, run.size() - 1)), std::string::npos) << "README.md does not quote: " << run;
 }
 
 TEST(QtDrop, FilesAreTakenByExtensionInAnyCase) {

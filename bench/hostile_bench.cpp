@@ -15,8 +15,8 @@
 
 #include "bench/OffscreenApplication.h"
 #include "pictures/Graphic.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "runtime/components/Picture.h"
 #include "tests/HostileMetafiles.h"
 #include "tests/PngBuilder.h"

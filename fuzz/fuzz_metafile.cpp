@@ -16,8 +16,8 @@
 #include <span>
 
 #include "pictures/DecodeError.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/PictureDrawing.h"
 
 // Fontconfig keeps the patterns it has matched in caches that point into
 // one another by offsets rather than pointers, so the leak checker cannot

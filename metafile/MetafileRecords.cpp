@@ -1,9 +1,9 @@
-#include "pictures/MetafileRecords.h"
+#include "metafile/MetafileRecords.h"
 
 #include <algorithm>
 
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
+#include "metafile/MetafilePlayer.h"
 
 namespace rt::metafile {
 namespace {

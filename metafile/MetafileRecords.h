@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pictures/ByteReader.h"
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace rt::metafile {
 

@@ -1,11 +1,10 @@
 // 8-bit text of metafile records. Its encoding is the character set of the
 // font selected when it is drawn, a Windows code page.
-#include <iconv.h>
+#include <string>
+#include <string_view>
 
-#include <array>
-#include <cerrno>
-
-#include "pictures/MetafilePlayer.h"
+#include "metafile/Formats.h"
+#include "pictures/Iconv.h"
 
 namespace rt::metafile {
 namespace {
@@ -36,51 +35,8 @@ const char* CodePageOf(std::uint8_t charSet) {
 constexpr std::uint8_t kSymbolCharSet = 2;
 // Symbol fonts map their bytes into this private-use block, as Windows does.
 constexpr char16_t kSymbolBase = 0xF000;
-constexpr char16_t kReplacement = 0xFFFD;
-
-class TConverter {
- public:
-  explicit TConverter(const char* from) : cd_(iconv_open("UTF-16LE", from)) {}
-  ~TConverter() {
-    if (Ok()) iconv_close(cd_);
-  }
-  TConverter(const TConverter&) = delete;
-  TConverter& operator=(const TConverter&) = delete;
-  bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // Converts what it can; a byte that starts no character becomes U+FFFD.
-  std::u16string Convert(std::span<const std::uint8_t> bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    std::size_t at = 0;
-    std::array<char, 256> buffer;
-    while (at < bytes.size()) {
-      char* src = const_cast<char*>(reinterpret_cast<const char*>(bytes.data() + at));
-      std::size_t left = bytes.size() - at;
-      char* dst = buffer.data();
-      std::size_t room = buffer.size();
-      const std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-      const int error = r == static_cast<std::size_t>(-1) ? errno : 0;
-      Append(out, buffer.data(), dst);
-      at = bytes.size() - left;
-      if (error == EILSEQ || error == EINVAL) {
-        out.push_back(kReplacement);
-        ++at;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      } else if (error != 0 && error != E2BIG) {
-        break;
-      }
-    }
-    return out;
-  }
-
- private:
-  static void Append(std::u16string& out, const char* begin, const char* end) {
-    for (const char* p = begin; p + 1 < end; p += 2)
-      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
-  }
-  iconv_t cd_;
-};
+// U+FFFD in UTF-16LE: what a byte that starts no character becomes.
+constexpr std::string_view kReplacementUtf16{"\xFD\xFF", 2};
 
 }  // namespace
 
@@ -90,8 +46,16 @@ std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8
     for (std::uint8_t b : bytes) out.push_back(static_cast<char16_t>(kSymbolBase + b));
     return out;
   }
-  TConverter converter(CodePageOf(charSet));
-  if (converter.Ok()) return converter.Convert(bytes);
+  TIconv converter("UTF-16LE", CodePageOf(charSet));
+  if (converter.Valid()) {
+    std::string utf16;
+    converter.Lenient(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), utf16,
+                      kReplacementUtf16);
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2)
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
+                                          (static_cast<unsigned char>(utf16[i + 1]) << 8)));
+    return out;
+  }
   // No converter for the code page: bytes as Latin-1, which keeps ASCII.
   for (std::uint8_t b : bytes) out.push_back(b);
   return out;

@@ -4,8 +4,9 @@
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
-#include "pictures/MetafileRecords.h"
+#include "metafile/Formats.h"
+#include "metafile/MetafilePlayer.h"
+#include "metafile/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {

@@ -1,4 +1,4 @@
-#include "qt/ClipGeometry.h"
+#include "qt/pictures/ClipGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "qt/MetafilePainter.h"
+#include "qt/pictures/MetafilePainter.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -13,9 +13,9 @@
 #include <numbers>
 #include <vector>
 
-#include "pictures/Metafile.h"
-#include "qt/ClipGeometry.h"
-#include "qt/DrawBudget.h"
+#include "metafile/Metafile.h"
+#include "qt/pictures/ClipGeometry.h"
+#include "qt/pictures/DrawBudget.h"
 
 namespace {
 

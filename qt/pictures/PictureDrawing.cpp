@@ -1,4 +1,4 @@
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pictures/Canvas.h"
-#include "pictures/Metafile.h"
-#include "qt/MetafilePainter.h"
+#include "metafile/Metafile.h"
+#include "qt/pictures/MetafilePainter.h"
 
 namespace qtface {
 namespace {

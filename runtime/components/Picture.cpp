@@ -4,7 +4,7 @@
 #include "pictures/BmpReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/IcoReader.h"
-#include "pictures/MetafileReader.h"
+#include "metafile/MetafileReader.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/File.h"

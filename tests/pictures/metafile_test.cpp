@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "pictures/DecodeError.h"
-#include "pictures/Metafile.h"
-#include "pictures/MetafilePlayer.h"
-#include "pictures/MetafileReader.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafilePlayer.h"
+#include "metafile/MetafileReader.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
 #include "tests/MetafileBuilder.h"

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "pictures/Metafile.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
 #include "tests/HostileMetafiles.h"

@@ -40,6 +40,11 @@ TMetaBrush PatternBrush() {
   return brush;
 }
 
+void SolidWhenWide(TMetaPen& pen) {
+  if (pen.Width > 1 && pen.Style >= TMetaPenStyle::Dash && pen.Style <= TMetaPenStyle::DashDotDot)
+    pen.Style = TMetaPenStyle::Solid;
+}
+
 void SetPenEnds(TMetaPen& pen, std::uint32_t style) {
   pen.Cap = static_cast<TMetaPenCap>(std::min<std::uint32_t>((style >> 8) & 0x0F, 2));
   pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));

@@ -171,6 +171,7 @@ Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
     case TMetaRecordKind::Rectangle:
     case TMetaRecordKind::RoundRect:
     case TMetaRecordKind::Ellipse:
+    case TMetaRecordKind::Blit:
       add({m.BoxOf(r).Left, m.BoxOf(r).Top});
       add({m.BoxOf(r).Right, m.BoxOf(r).Bottom});
       break;

@@ -265,6 +265,7 @@ class TDrawing {
   std::size_t records_;
   std::map<TFontKey, TRealisedFont> fonts_;
   std::vector<std::pair<std::uint32_t, QRegion>> clips_;
+  int exact_ = 0;  // drawing with a raster operation: no point is dropped
 };
 
 bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush) {
@@ -273,7 +274,9 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
   double length = 0;
   for (const TFigure& figure : figures) {
     QPolygonF polygon = qtface::ClipPolygon(figure.Points, clip);
-    qtface::Simplify(polygon, kSimplifyTolerance);
+    // Combined bits must fall on the same pixels as the shape beside them:
+    // a raster operation keeps every point.
+    if (exact_ == 0) qtface::Simplify(polygon, kSimplifyTolerance);
     if (polygon.size() < 3) continue;
     length += qtface::Length(polygon, true);
     path.addPolygon(polygon);
@@ -341,7 +344,7 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
     bool whole = false;
     qtface::ClipOutline(figure, clip, runs, whole);
     for (qtface::TRun& run : runs) {
-      qtface::Simplify(run.Points, kSimplifyTolerance);
+      if (exact_ == 0) qtface::Simplify(run.Points, kSimplifyTolerance);
       const bool closed = whole && figure.Closed;
       TPiece piece{QPainterPath(), run.Start, qtface::Length(run.Points, closed)};
       piece.Path.addPolygon(run.Points);
@@ -516,6 +519,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   if (combined) {
     painter_.setCompositionMode(mode);
     painter_.setRenderHint(QPainter::Antialiasing, false);
+    ++exact_;
   }
   const Qt::FillRule rule = style.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
   bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush));
@@ -523,6 +527,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   if (combined) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::Antialiasing, true);
+    --exact_;
   }
   return more;
 }

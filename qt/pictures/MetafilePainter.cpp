@@ -272,6 +272,7 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
   QPainterPath path;
   path.setFillRule(rule);
   double length = 0;
+  std::vector<QPolygonF> polygons;
   for (const TFigure& figure : figures) {
     QPolygonF polygon = qtface::ClipPolygon(figure.Points, clip);
     // Combined bits must fall on the same pixels as the shape beside them:
@@ -279,14 +280,28 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
     if (exact_ == 0) qtface::Simplify(polygon, kSimplifyTolerance);
     if (polygon.size() < 3) continue;
     length += qtface::Length(polygon, true);
+    polygons.push_back(std::move(polygon));
+  }
+  if (polygons.empty()) return true;
+  painter_.setPen(Qt::NoPen);
+  if (length / std::max(1.0, clip.height()) > kCrowdedEdges * kCrowdedEdges) {
+    // So crowded that smoothing shows nothing and Qt's rasteriser would take
+    // seconds: the covered pixels, found row by row, are filled instead.
+    QRegion covered;
+    if (!qtface::CoveredPixels(polygons, rule, clip.toAlignedRect(), deadline_, covered)) return false;
+    painter_.save();
+    painter_.setClipRegion(covered, Qt::IntersectClip);
+    painter_.fillRect(covered.boundingRect(), brush);
+    painter_.restore();
+    return true;
+  }
+  for (const QPolygonF& polygon : polygons) {
     path.addPolygon(polygon);
     path.closeSubpath();
   }
-  if (path.isEmpty()) return true;
   const bool crowded = length / std::max(1.0, clip.height()) > kCrowdedEdges;
   const bool smooth = painter_.testRenderHint(QPainter::Antialiasing);
   if (crowded) painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setPen(Qt::NoPen);
   painter_.setBrush(brush);
   painter_.drawPath(path);
   painter_.setRenderHint(QPainter::Antialiasing, smooth);

@@ -19,7 +19,8 @@ std::size_t HeapBytes(const std::u16string& s) {
 
 std::size_t TMetaDisplayList::Bytes() const {
   std::size_t bytes = sizeof(*this) + HeldBytes(Records) + HeldBytes(Transforms) + HeldBytes(Styles) +
-                      HeldBytes(Fonts) + HeldBytes(Points) + HeldBytes(Verbs) + HeldBytes(Advances) + HeldBytes(Clips) + HeldBytes(Blits) + HeldBytes(Pixels) +
+                      HeldBytes(Fonts) + HeldBytes(Points) + HeldBytes(Verbs) + HeldBytes(Advances) +
+                      HeldBytes(Clips) + HeldBytes(Blits) + HeldBytes(Pixels) +
                       HeapBytes(Chars);
   for (const TMetaFont& font : Fonts) bytes += HeapBytes(font.FaceName);
   for (const TMetaStyle& style : Styles) bytes += HeldBytes(style.Pen.Dashes);

@@ -22,7 +22,8 @@ std::optional<TDib> Decode(const DibFormat& format, std::span<const std::uint8_t
     return std::span(dib.Pixels).subspan((format.TopDown ? stored : h - 1 - stored) * w, w);
   };
   if (format.Compression == DibCompression::Rle8 || format.Compression == DibCompression::Rle4) {
-    const std::vector<std::uint8_t> indices = DecodeDibRle(format, bits.first(std::min(bits.size(), DibRleInputBound(format))));
+    const std::vector<std::uint8_t> indices =
+        DecodeDibRle(format, bits.first(std::min(bits.size(), DibRleInputBound(format))));
     for (std::size_t y = 0; y < h; ++y) {
       const std::span<TColor> row = rowOf(y);
       for (std::size_t x = 0; x < w; ++x) row[x] = format.Palette[indices[y * w + x]];

@@ -11,10 +11,10 @@
 
 namespace rt::metafile {
 
-// Pixels of all the bitmaps one metafile keeps, decoded (4 bytes each): a
-// drawing's photos and fills, where a 64 MiB file of 1-bit bitmaps would
-// otherwise become 2 GiB.
-inline constexpr std::size_t kMaxBitmapPixels = std::size_t{1} << 26;
+// Pixels of all the bitmaps one metafile keeps, decoded (4 bytes each, so
+// 64 MiB): a drawing's photos and fills, a 4,000 x 4,000 photo among them,
+// where a 64 MiB file of 1-bit bitmaps would otherwise become 2 GiB.
+inline constexpr std::size_t kMaxBitmapPixels = std::size_t{1} << 24;
 
 struct TDib {
   std::int32_t Width = 0;

@@ -672,6 +672,12 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     for (qsizetype i = 0; i < text.size(); ++i) {
       qsizetype n = 1;
       if (text[i].isHighSurrogate() && i + 1 < text.size()) n = 2;
+      // Characters of no advance after one that has it were one cluster to
+      // the writer (LibreOffice gives a ligature's width to its first
+      // character and 0 to the rest): drawn as one string, shaped alike.
+      while (i + n < text.size() && advances[static_cast<std::size_t>(i)] != 0 &&
+             advances[static_cast<std::size_t>(i + n)] == 0)
+        ++n;
       const double at = x + offsets[static_cast<std::size_t>(i)];
       const double reach = std::max(std::fabs(advances[static_cast<std::size_t>(i)] * xScale), font->Em) + slack;
       if (at + reach >= seen.left() && at - slack <= seen.right()) {

@@ -654,7 +654,10 @@ void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode,
   const TClipInfo& now = clipInfo_[dc_.Clip];
   const TMetaClip& current = list_.Clips[dc_.Clip];
   TMetaClip step{dc_.Clip, mode, rule, 0, 0, 0, 0};
-  TClipInfo info{now.Depth + 1, rect != nullptr, rect ? Normalized(*rect) : TMetaRect{}};
+  // The clip stays a rectangle when a rectangle replaces it or cuts one.
+  const bool staysRect =
+      rect != nullptr && (mode == TRegionMode::Copy || (mode == TRegionMode::And && (dc_.Clip == 0 || now.IsRect)));
+  TClipInfo info{now.Depth + 1, staysRect, rect ? Normalized(*rect) : TMetaRect{}};
   if (mode == TRegionMode::Copy) {
     step.Parent = 0;
     info.Depth = 1;

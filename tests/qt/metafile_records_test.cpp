@@ -139,6 +139,14 @@ const RecordCase kRecordCases[] = {
        return e.Record(43, {0, 0, 100, 100}).Bytes();
      },
      {{{10, 50}, IsRed}, {{47, 50}, IsGround}, {{85, 50}, IsRed}}},
+    {"ExcludeThenIntersectKeepsBoth", true,
+     [] {
+       EmfFile e;
+       RedBrushNoPen(e);
+       e.Record(29, {25, 25, 75, 75}).Record(30, {0, 0, 50, 100});  // a hole, then the left half
+       return e.Record(43, {0, 0, 100, 100}).Bytes();
+     },
+     {{{10, 50}, IsRed}, {{40, 50}, IsGround}, {{80, 50}, IsGround}, {{80, 10}, IsGround}}},
     {"TransparentTextAfterAnOpaqueShapeHasNoBox", true,
      [] {
        EmfFile e;

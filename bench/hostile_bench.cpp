@@ -3,7 +3,7 @@
 // draw them (goal: no more than the drawing's deadline, kMaxDrawTime, and a
 // look at the clock, whatever the file; later paints copy the drawn image),
 // the PNG bomb's load, and the WMF object table filled and churned.
-#ifdef FACEID_BENCH_WINDOW
+#ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
 #include <QImage>

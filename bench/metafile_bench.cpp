@@ -4,7 +4,7 @@
 // preview does (fitted into 158 pixels), each time anew; and painted again
 // once drawn. Built against an older tree too, for a side-by-side run: it
 // uses only the picture drawing's entry.
-#ifdef FACEID_BENCH_WINDOW
+#ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
 #include <QImage>

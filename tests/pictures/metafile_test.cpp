@@ -289,12 +289,9 @@ INSTANTIATE_TEST_SUITE_P(Metafile, OtherProgramsTest, testing::ValuesIn(kOtherPr
 
 // The table above holds every metafile the test data lists.
 TEST(Metafile, EveryListedFileIsTested) {
-  std::istringstream manifest(ReadFile(TestData("metafile/MANIFEST.tsv")));
-  std::string line;
-  std::getline(manifest, line);  // column names
   int listed = 0;
-  while (std::getline(manifest, line)) {
-    const std::string name = line.substr(0, line.find('\t'));
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("metafile")) {
+    const std::string& name = row.at(0);
     if (name.empty()) continue;
     ++listed;
     EXPECT_TRUE(std::any_of(std::begin(kOtherProgramsFiles), std::end(kOtherProgramsFiles),

@@ -45,10 +45,12 @@ TEST(QtScale, ScalesABoundsRectangleComponentWise) {
 }
 
 TEST(QtScale, WindowFontIsTheDesignHeightScaled) {
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(96)).pixelSize(), 11);
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(120)).pixelSize(), 14);
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(192)).pixelSize(), 22);
-  const QFont font = qtface::WindowFont(qtface::TScreenScale(96));
+  const TForm1 form;
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(96)).pixelSize(), 11);
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(120)).pixelSize(), 14);
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(192)).pixelSize(), 22);
+  const QFont font = qtface::WindowFont(form.Font, qtface::TScreenScale(96));
+  EXPECT_EQ(font.families().value(0), QStringLiteral("MS Sans Serif"));
   EXPECT_TRUE(font.families().contains(QStringLiteral("Noto Sans CJK TC")));
   EXPECT_EQ(font.weight(), QFont::Normal);
 }

@@ -6,7 +6,7 @@
 
 #include "qt/Accessibility.h"
 #include "qt/GroupBoxStyle.h"
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/components/PictureDescription.h"
 

@@ -8,7 +8,7 @@
 
 #include "pictures/BmpReader.h"
 #include "qt/Accessibility.h"
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/components/Picture.h"
 #include "runtime/components/PictureDescription.h"

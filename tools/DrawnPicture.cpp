@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QString>
 
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 
 namespace tools {
 

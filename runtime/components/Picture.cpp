@@ -6,7 +6,7 @@
 #include "pictures/BmpReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/IcoReader.h"
-#include "pictures/MetafileReader.h"
+#include "metafile/MetafileReader.h"
 #include "runtime/components/PictureKinds.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/Exception.h"

@@ -32,15 +32,6 @@ constexpr int kShrink = 4;
 // or cut short, and ignored clip paths differ by 21 to 108.
 constexpr double kTolerance = 15.0;
 
-// Files the drawing gets wrong before bitmaps, raster operations, clip paths,
-// user dashes and one drawing cost: each must still fail the tolerance. Delete
-// this list and the branch that reads it when those land; then every file
-// must come within the tolerance.
-const std::set<std::string> kDrawnWrongToday = {
-    "lo_bitmaps.emf", "lo_bitmaps.wmf", "lo_gradients.emf",    "lo_gradients.wmf",    "lo_slide.emf",  "lo_slide.wmf",
-    "ink_clip.emf",   "ink_clip.wmf",   "ink_dashes_text.emf", "ink_dashes_text.wmf", "ink_photo.emf", "ink_photo.wmf",
-};
-
 struct TWriterFile {
   std::string File, Reference;
 };
@@ -107,10 +98,6 @@ TEST_P(MetafileWritersTest, DrawsAsTheReference) {
   const double rmse = ShrunkRmse(drawn, reference);
   RecordProperty("rmse", std::to_string(rmse));
   std::printf("%s: RMSE %.2f against %s\n", f.File.c_str(), rmse, f.Reference.c_str());
-  if (kDrawnWrongToday.count(f.File) != 0) {
-    EXPECT_GT(rmse, kTolerance) << "drawn right now: delete " << f.File << " from kDrawnWrongToday";
-    return;
-  }
   EXPECT_LE(rmse, kTolerance);
 }
 

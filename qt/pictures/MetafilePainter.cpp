@@ -1,6 +1,8 @@
-#include "qt/MetafilePainter.h"
+#include "qt/pictures/MetafilePainter.h"
 
 #include <QFont>
+#include <QImage>
+#include <QRegion>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,16 +12,17 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <numbers>
 #include <vector>
 
-#include "pictures/Metafile.h"
-#include "qt/ClipGeometry.h"
-#include "qt/DrawBudget.h"
+#include "metafile/Metafile.h"
+#include "qt/pictures/ClipGeometry.h"
+#include "qt/pictures/DrawDeadline.h"
 
 namespace {
 
-using qtface::TDrawBudget;
+using qtface::TDeadline;
 using qtface::TFigure;
 using rt::TMetafile;
 using rt::TMetaPoint;
@@ -43,13 +46,6 @@ constexpr double kFillMargin = 2;
 // Points of a cut shape nearer than this to the one before are dropped: a
 // polygon of a million points in a small picture costs what its outline does.
 constexpr double kSimplifyTolerance = 0.25;
-// Stroke work, in pixels of edge: what an edge costs however short, what a
-// join and a dash of a wide pen add to its outline (a one-pixel pen's dashes
-// cost their pixels), and what a call into Qt costs.
-constexpr double kEdgeWork = 4;
-constexpr double kJoinWork = 16;
-constexpr double kDashWork = 4;
-constexpr double kCallWork = 32;
 // Edges crossing a row of the visible area, on the average, beyond which a
 // fill is drawn without antialiasing. Qt's antialiasing rasteriser keeps
 // each row's pixels in a list it searches for every edge, so crowded edges
@@ -58,16 +54,19 @@ constexpr double kCallWork = 32;
 constexpr double kCrowdedEdges = 16;
 // Runs of a stroke handed to Qt at a time.
 constexpr std::size_t kPiecesPerBatch = 64;
-// What halving a curve once costs of the points budget: a few points' work.
-constexpr std::size_t kHalvingWork = 4;
+// Halvings of curves in one shape: past them the rest of its curves become
+// chords. A million is tens of milliseconds, and far more than any curve
+// in view needs.
+constexpr std::size_t kMaxCurveSteps = 1'000'000;
 // A dashed outline of more dashes than this in view is drawn solid: at that
 // density it looks solid anyway.
 constexpr double kMaxDashes = 20'000;
-// The glyph size a character counts once in the glyph budget, and the most
-// a character counts: a glyph larger than the picture is drawn as a path
-// whose cost grows with its outline, not its area.
-constexpr double kPlainGlyphPixels = 64;
-constexpr double kMaxGlyphWeight = 1000;
+// Clips kept combined, for records that take turns between a few.
+constexpr std::size_t kKeptClips = 8;
+// GDI's SetROP2 modes that draw in a fixed colour or not at all.
+constexpr std::uint8_t kR2Black = 1;
+constexpr std::uint8_t kR2Nop = 11;
+constexpr std::uint8_t kR2White = 16;
 
 int RoundedPixels(double v, double most) { return static_cast<int>(std::lround(std::clamp(v, 1.0, most))); }
 
@@ -138,7 +137,72 @@ Qt::PenJoinStyle JoinOf(rt::TMetaPenJoin join) {
   return Qt::RoundJoin;
 }
 
-std::size_t Work(double pixels) { return pixels < 1e15 ? static_cast<std::size_t>(pixels) : std::size_t{1} << 50; }
+// What a binary raster operation does to the destination, as Qt names it.
+QPainter::CompositionMode ModeOfRop2(std::uint8_t rop2) {
+  switch (rop2) {
+    case 2: return QPainter::RasterOp_NotSourceAndNotDestination;  // R2_NOTMERGEPEN
+    case 3: return QPainter::RasterOp_NotSourceAndDestination;     // R2_MASKNOTPEN
+    case 4: return QPainter::RasterOp_NotSource;                   // R2_NOTCOPYPEN
+    case 5: return QPainter::RasterOp_SourceAndNotDestination;     // R2_MASKPENNOT
+    case 6: return QPainter::RasterOp_NotDestination;              // R2_NOT
+    case 7: return QPainter::RasterOp_SourceXorDestination;        // R2_XORPEN
+    case 8: return QPainter::RasterOp_NotSourceOrNotDestination;   // R2_NOTMASKPEN
+    case 9: return QPainter::RasterOp_SourceAndDestination;        // R2_MASKPEN
+    case 10: return QPainter::RasterOp_NotSourceXorDestination;    // R2_NOTXORPEN
+    case 12: return QPainter::RasterOp_NotSourceOrDestination;     // R2_MERGENOTPEN
+    case 14: return QPainter::RasterOp_SourceOrNotDestination;     // R2_MERGEPENNOT
+    case 15: return QPainter::RasterOp_SourceOrDestination;        // R2_MERGEPEN
+    default: return QPainter::CompositionMode_SourceOver;          // R2_COPYPEN, R2_BLACK, R2_WHITE
+  }
+}
+
+// How a bit-block transfer combines its source (S), the brush (P) and the
+// destination: in one or two of Qt's modes.
+struct TBlitOp {
+  bool Source = false;  // S is drawn, in SourceMode
+  QPainter::CompositionMode SourceMode = QPainter::CompositionMode_SourceOver;
+  bool Brush = false;  // then P (or a fixed colour) is filled, in BrushMode
+  QPainter::CompositionMode BrushMode = QPainter::CompositionMode_SourceOver;
+  int Colour = -1;  // the fill's fixed colour, 0x00BBGGRR, instead of P
+};
+
+TBlitOp BlitOpOf(std::uint32_t rop, bool hasSource) {
+  TBlitOp op;
+  auto source = [&](QPainter::CompositionMode mode) {
+    op.Source = hasSource;
+    op.SourceMode = mode;
+  };
+  auto brush = [&](QPainter::CompositionMode mode, int colour = -1) {
+    op.Brush = true;
+    op.BrushMode = mode;
+    op.Colour = colour;
+  };
+  switch (rop) {
+    case 0x00CC0020: source(QPainter::CompositionMode_SourceOver); break;          // SRCCOPY
+    case 0x00EE0086: source(QPainter::RasterOp_SourceOrDestination); break;        // SRCPAINT
+    case 0x008800C6: source(QPainter::RasterOp_SourceAndDestination); break;       // SRCAND
+    case 0x00660046: source(QPainter::RasterOp_SourceXorDestination); break;       // SRCINVERT
+    case 0x00440328: source(QPainter::RasterOp_SourceAndNotDestination); break;    // SRCERASE
+    case 0x00330008: source(QPainter::RasterOp_NotSource); break;                  // NOTSRCCOPY
+    case 0x001100A6: source(QPainter::RasterOp_NotSourceAndNotDestination); break; // NOTSRCERASE
+    case 0x00BB0226: source(QPainter::RasterOp_NotSourceOrDestination); break;     // MERGEPAINT
+    case 0x00C000CA:                                                               // MERGECOPY: P and S
+      source(QPainter::CompositionMode_SourceOver);
+      if (hasSource) brush(QPainter::RasterOp_SourceAndDestination);
+      break;
+    case 0x00F00021: brush(QPainter::CompositionMode_SourceOver); break;     // PATCOPY
+    case 0x005A0049: brush(QPainter::RasterOp_SourceXorDestination); break;  // PATINVERT
+    case 0x00550009: brush(QPainter::RasterOp_NotDestination); break;        // DSTINVERT
+    case 0x00000042: brush(QPainter::CompositionMode_SourceOver, 0x000000); break;  // BLACKNESS
+    case 0x00FF0062: brush(QPainter::CompositionMode_SourceOver, 0xFFFFFF); break;  // WHITENESS
+    case 0x00AA0029: break;  // the destination as it is
+    default:
+      // The other 240 combinations: the source as it is, when there is one.
+      source(QPainter::CompositionMode_SourceOver);
+      break;
+  }
+  return op;
+}
 
 // The extent of points, and whether it reaches a rectangle.
 struct TExtent {
@@ -175,51 +239,72 @@ struct TRealisedFont {
 
 class TDrawing {
  public:
-  TDrawing(QPainter& painter, const TMetafile& metafile) : painter_(painter), metafile_(metafile) {}
-  void Run(const QRectF& target);
+  TDrawing(QPainter& painter, const TMetafile& metafile, TDeadline& deadline, std::size_t records)
+      : painter_(painter), metafile_(metafile), deadline_(deadline), records_(records) {}
+  // Returns the records drawn: all, unless the time ran out.
+  std::size_t Run(const QRectF& target);
 
  private:
-  // Each returns false when the budget ran out: nothing more is drawn.
+  // Each returns false when the time ran out: nothing more is drawn.
   bool Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
   bool Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
+  bool Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
+  // The clip `index` in device pixels, `toDevice` taking picture units there.
+  const QRegion& ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything);
   bool Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush);
   // The outline is cut to `clip`; a wide pen's own outline, filled, to `fillClip`.
-  bool Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width, const QRectF& clip,
-              const QRectF& fillClip);
+  bool Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width, double scale,
+              const QRectF& clip, const QRectF& fillClip);
   // Fills a wide pen's outline, cut to `clip`.
   bool FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip);
-  // What building a shape took of the points budget: its curve halvings.
-  bool TakeSteps(const qtface::TFigureBuilder& builder, std::size_t allowance);
   const TRealisedFont* Font(const rt::TMetaFont& f, double yScale, double xScale);
 
   QPainter& painter_;
   const TMetafile& metafile_;
-  TDrawBudget budget_;
+  TDeadline& deadline_;
+  std::size_t records_;
   std::map<TFontKey, TRealisedFont> fonts_;
+  std::vector<std::pair<std::uint32_t, QRegion>> clips_;
+  int exact_ = 0;  // drawing with a raster operation: no point is dropped
 };
 
 bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush) {
   QPainterPath path;
   path.setFillRule(rule);
   double length = 0;
-  double edges = 0;
+  std::vector<QPolygonF> polygons;
   for (const TFigure& figure : figures) {
     QPolygonF polygon = qtface::ClipPolygon(figure.Points, clip);
-    qtface::Simplify(polygon, kSimplifyTolerance);
+    // Combined bits must fall on the same pixels as the shape beside them:
+    // a raster operation keeps every point.
+    if (exact_ == 0) qtface::Simplify(polygon, kSimplifyTolerance);
     if (polygon.size() < 3) continue;
     length += qtface::Length(polygon, true);
-    edges += static_cast<double>(polygon.size());
+    polygons.push_back(std::move(polygon));
+  }
+  if (polygons.empty()) return true;
+  painter_.setPen(Qt::NoPen);
+  if (length / std::max(1.0, clip.height()) > kCrowdedEdges * kCrowdedEdges) {
+    // So crowded that smoothing shows nothing and Qt's rasteriser would take
+    // seconds: the covered pixels, found row by row, are filled instead.
+    QRegion covered;
+    if (!qtface::CoveredPixels(polygons, rule, clip.toAlignedRect(), deadline_, covered)) return false;
+    painter_.save();
+    painter_.setClipRegion(covered, Qt::IntersectClip);
+    painter_.fillRect(covered.boundingRect(), brush);
+    painter_.restore();
+    return true;
+  }
+  for (const QPolygonF& polygon : polygons) {
     path.addPolygon(polygon);
     path.closeSubpath();
   }
-  if (path.isEmpty()) return true;
-  if (!budget_.Take(TDrawBudget::StrokeWork, Work(length + edges * kEdgeWork + kCallWork))) return false;
   const bool crowded = length / std::max(1.0, clip.height()) > kCrowdedEdges;
+  const bool smooth = painter_.testRenderHint(QPainter::Antialiasing);
   if (crowded) painter_.setRenderHint(QPainter::Antialiasing, false);
-  painter_.setPen(Qt::NoPen);
   painter_.setBrush(brush);
   painter_.drawPath(path);
-  if (crowded) painter_.setRenderHint(QPainter::Antialiasing, true);
+  painter_.setRenderHint(QPainter::Antialiasing, smooth);
   return true;
 }
 
@@ -238,34 +323,33 @@ void AddPath(qtface::TFigureBuilder& builder, const QPainterPath& path) {
   }
 }
 
-bool TDrawing::TakeSteps(const qtface::TFigureBuilder& builder, std::size_t allowance) {
-  if (builder.Exhausted()) return false;
-  return budget_.Take(TDrawBudget::Points, (allowance - builder.StepsLeft()) * kHalvingWork);
-}
-
 bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip) {
   std::vector<TFigure> figures;
-  const std::size_t allowance = budget_.Left(TDrawBudget::Points) / kHalvingWork;
-  qtface::TFigureBuilder builder(clip, figures, allowance);
+  qtface::TFigureBuilder builder(clip, figures, kMaxCurveSteps);
   AddPath(builder, outline);
   builder.Finish();
-  if (!TakeSteps(builder, allowance)) return false;
   return Fill(figures, Qt::WindingFill, clip, QBrush(colour));
 }
 
-bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width,
+bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width, double scale,
                       const QRectF& clip, const QRectF& fillClip) {
   const rt::TMetaPen& p = style.Pen;
   // A pen thinner than a device pixel is drawn one pixel wide.
   const bool cosmetic = width <= 1;
   const double unit = cosmetic ? 1 : width;
   QVector<qreal> dashes = DashesOf(p.Style);
+  if (p.Style == rt::TMetaPenStyle::User) {
+    // Lengths in logical units, or pixels for a one-pixel pen; Qt wants them
+    // in pen widths, and in pairs: an odd list repeats to make them.
+    const double toUnits = (p.Width > 0 ? scale : 1) / unit;
+    for (double d : p.Dashes) dashes.push_back(std::max(d * toUnits, 1e-3));
+    if (dashes.size() % 2 != 0) dashes += QVector<qreal>(dashes);
+  }
 
   struct TPiece {
     QPainterPath Path;
     double Start;
     double Length;
-    double Edges;
   };
   std::vector<TPiece> pieces;
   double length = 0;
@@ -275,10 +359,9 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
     bool whole = false;
     qtface::ClipOutline(figure, clip, runs, whole);
     for (qtface::TRun& run : runs) {
-      qtface::Simplify(run.Points, kSimplifyTolerance);
+      if (exact_ == 0) qtface::Simplify(run.Points, kSimplifyTolerance);
       const bool closed = whole && figure.Closed;
-      TPiece piece{QPainterPath(), run.Start, qtface::Length(run.Points, closed),
-                   static_cast<double>(run.Points.size())};
+      TPiece piece{QPainterPath(), run.Start, qtface::Length(run.Points, closed)};
       piece.Path.addPolygon(run.Points);
       if (closed) piece.Path.closeSubpath();
       length += piece.Length;
@@ -307,18 +390,10 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
   // as far as the budget goes.
   for (std::size_t from = 0; from < pieces.size(); from += kPiecesPerBatch) {
     const std::size_t to = std::min(pieces.size(), from + kPiecesPerBatch);
-    double batchLength = 0;
-    double batchEdges = 0;
-    for (std::size_t i = from; i < to; ++i) {
-      batchLength += pieces[i].Length;
-      batchEdges += pieces[i].Edges;
-    }
-    const double calls = dashes.isEmpty() ? 1 : static_cast<double>(to - from);
+    if (deadline_.Passed()) return false;
     if (cosmetic) {
       // Qt's own stroker draws one-pixel lines quickly and exactly; each run
       // keeps the dash pattern where it stood on the whole outline.
-      if (!budget_.Take(TDrawBudget::StrokeWork, Work(batchLength + batchEdges * kEdgeWork + calls * kCallWork)))
-        return false;
       painter_.setBrush(Qt::NoBrush);
       if (dashes.isEmpty()) {
         QPainterPath all;
@@ -337,10 +412,6 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
     // A wider pen becomes its outline, cut to what can be seen and filled:
     // a pen a million pixels wide costs what the visible part of its outline
     // does.
-    const double batchDashes = dashes.isEmpty() ? 0 : batchLength / period * static_cast<double>(dashes.size()) / 2;
-    if (!budget_.Take(TDrawBudget::StrokeWork,
-                      Work(batchEdges * kJoinWork + batchDashes * kDashWork + (calls + 1) * kCallWork)))
-      return false;
     if (dashes.isEmpty() || style.OpaqueBackground) {
       QPainterPath all;
       for (std::size_t i = from; i < to; ++i) all.addPath(pieces[i].Path);
@@ -362,12 +433,17 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
 }
 
 bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
-  const rt::TMetaStyle& style = metafile_.StyleOf(r);
+  rt::TMetaStyle style = metafile_.StyleOf(r);
+  if (style.Rop2 == kR2Nop) return true;
+  if (style.Rop2 == kR2Black || style.Rop2 == kR2White) {
+    style.Pen.Color = style.Brush.Color = style.Rop2 == kR2Black ? 0x000000 : 0xFFFFFF;
+    if (style.Brush.Style != rt::TMetaBrushStyle::Null) style.Brush.Style = rt::TMetaBrushStyle::Solid;
+  }
   const std::span<const TMetaPoint> points = metafile_.PointsOf(r);
-  if (!budget_.Take(TDrawBudget::Points, points.size())) return false;
   const bool fill = r.Fill && style.Brush.Style != rt::TMetaBrushStyle::Null;
   const bool stroke = r.Stroke && style.Pen.Style != rt::TMetaPenStyle::Null;
-  const double width = style.Pen.Width * std::sqrt(std::fabs(m.M11 * m.M22 - m.M12 * m.M21));
+  const double scale = std::sqrt(std::fabs(m.M11 * m.M22 - m.M12 * m.M21));
+  const double width = style.Pen.Width * scale;
   const double penWidth = width <= 1 ? 1 : width;
   // How far outside the visible area the pen still paints in it: half its
   // width, a miter's length at the sharpest joins, and the antialiasing.
@@ -401,8 +477,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   if (!extent.Meets(strokeClip)) return true;
 
   std::vector<TFigure> figures;
-  const std::size_t allowance = budget_.Left(TDrawBudget::Points) / kHalvingWork;
-  qtface::TFigureBuilder builder(strokeClip, figures, allowance);
+  qtface::TFigureBuilder builder(strokeClip, figures, kMaxCurveSteps);
   switch (r.Kind) {
     case rt::TMetaRecordKind::Rectangle:
       builder.MoveTo(device[0]);
@@ -445,17 +520,31 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
       }
       break;
     }
-    case rt::TMetaRecordKind::Text: return true;
+    case rt::TMetaRecordKind::Text:
+    case rt::TMetaRecordKind::Blit: return true;
   }
   builder.Finish();
-  if (!TakeSteps(builder, allowance)) return false;
   if (figures.empty()) return true;
   painter_.setBackgroundMode(style.OpaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
   painter_.setBackground(ColorOf(style.BackColor));
+  // A raster operation combines bits: smoothed edges would leave a trace
+  // where two passes of one shape should cancel out.
+  const QPainter::CompositionMode mode = ModeOfRop2(style.Rop2);
+  const bool combined = mode != QPainter::CompositionMode_SourceOver;
+  if (combined) {
+    painter_.setCompositionMode(mode);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    ++exact_;
+  }
   const Qt::FillRule rule = style.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
-  if (fill && !Fill(figures, rule, fillClip, BrushOf(style.Brush))) return false;
-  if (stroke && !Stroke(figures, style, width, strokeClip, fillClip)) return false;
-  return true;
+  bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush));
+  more = more && (!stroke || Stroke(figures, style, width, scale, strokeClip, fillClip));
+  if (combined) {
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    --exact_;
+  }
+  return more;
 }
 
 const TRealisedFont* TDrawing::Font(const rt::TMetaFont& f, double yScale, double xScale) {
@@ -470,7 +559,7 @@ const TRealisedFont* TDrawing::Font(const rt::TMetaFont& f, double yScale, doubl
                      f.Underline,
                      f.StrikeOut};
   if (auto found = fonts_.find(key); found != fonts_.end()) return &found->second;
-  if (!budget_.Take(TDrawBudget::Fonts, 1)) return nullptr;
+  if (deadline_.Passed()) return nullptr;
   QFont font;
   if (!f.FaceName.empty())
     font.setFamily(QString::fromUtf16(f.FaceName.data(), static_cast<qsizetype>(f.FaceName.size())));
@@ -502,7 +591,6 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   const rt::TMetaStyle& style = metafile_.StyleOf(r);
   const std::u16string_view chars = metafile_.TextOf(r);
   const std::span<const double> advances = metafile_.AdvancesOf(r);
-  if (!budget_.Take(TDrawBudget::Points, metafile_.PointsOf(r).size() + advances.size())) return false;
   const QPointF o = Device(m, metafile_.OriginOf(r));
   if (!Reasonable(o)) return true;
   const QTransform qm = QtTransform(m);
@@ -526,8 +614,6 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   const double yScale = std::hypot(m.M21, m.M22);
   const TRealisedFont* font = Font(metaFont, yScale, xScale);
   if (font == nullptr) return false;
-  const double glyphWeight =
-      std::clamp(std::ceil(std::pow(font->Font.pixelSize() / kPlainGlyphPixels, 2)), 1.0, kMaxGlyphWeight);
   const QString text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(chars.size()));
 
   // The visible area in the text's own frame: origin at the reference point,
@@ -547,7 +633,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     }
   } else {
     // Laying out and drawing the whole string costs its length.
-    if (!budget_.Take(TDrawBudget::Glyphs, Work(glyphWeight * static_cast<double>(chars.size())))) return false;
+    if (deadline_.Passed()) return false;
     width = QFontMetricsF(font->Font, painter_.device()).horizontalAdvance(text);
   }
   double x = 0;
@@ -576,6 +662,9 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     painter_.fillRect(QRectF(left, top, right - left, font->Height), ColorOf(style.BackColor));
   painter_.setFont(font->Font);
   painter_.setPen(ColorOf(style.TextColor));
+  // The cells were filled above when the text's own mode is opaque; a mode
+  // left behind by a shape is not the text's.
+  painter_.setBackgroundMode(Qt::TransparentMode);
   bool ok = true;
   if (offsets.empty()) {
     painter_.drawText(QPointF(x, baseline), text);
@@ -583,10 +672,16 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     for (qsizetype i = 0; i < text.size(); ++i) {
       qsizetype n = 1;
       if (text[i].isHighSurrogate() && i + 1 < text.size()) n = 2;
+      // Characters of no advance after one that has it were one cluster to
+      // the writer (LibreOffice gives a ligature's width to its first
+      // character and 0 to the rest): drawn as one string, shaped alike.
+      while (i + n < text.size() && advances[static_cast<std::size_t>(i)] != 0 &&
+             advances[static_cast<std::size_t>(i + n)] == 0)
+        ++n;
       const double at = x + offsets[static_cast<std::size_t>(i)];
       const double reach = std::max(std::fabs(advances[static_cast<std::size_t>(i)] * xScale), font->Em) + slack;
       if (at + reach >= seen.left() && at - slack <= seen.right()) {
-        if (!budget_.Take(TDrawBudget::Glyphs, Work(glyphWeight))) {
+        if (deadline_.Passed()) {
           ok = false;
           break;
         }
@@ -599,10 +694,173 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   return ok;
 }
 
-void TDrawing::Run(const QRectF& target) {
+// A path of picture units in device pixels; empty when a point is beyond reason.
+QPainterPath DevicePath(const TMetafile& metafile, const rt::TMetaClip& c, const TMetaTransform& toDevice) {
+  QPainterPath path;
+  path.setFillRule(c.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+  const std::span<const TMetaPoint> points = metafile.PointsOf(c);
+  std::size_t at = 0;
+  auto next = [&](QPointF& p) {
+    if (at >= points.size()) return false;
+    p = Device(toDevice, points[at++]);
+    return Reasonable(p);
+  };
+  QPointF a, b, e;
+  for (rt::TMetaVerb verb : metafile.VerbsOf(c)) {
+    switch (verb) {
+      case rt::TMetaVerb::MoveTo:
+        if (!next(a)) return {};
+        path.moveTo(a);
+        break;
+      case rt::TMetaVerb::LineTo:
+        if (!next(a)) return {};
+        path.lineTo(a);
+        break;
+      case rt::TMetaVerb::CubicTo:
+        if (!next(a) || !next(b) || !next(e)) return {};
+        path.cubicTo(a, b, e);
+        break;
+      case rt::TMetaVerb::Close: path.closeSubpath(); break;
+    }
+  }
+  return path;
+}
+
+// The pixels a path fills within `everything`, as a region: the path is
+// rasterised there without smoothing and read back row by row, so that a
+// clip costs the pixels it covers whatever its shape.
+QRegion RegionOf(const QPainterPath& path, const QRect& everything) {
+  if (path.isEmpty()) return {};
+  if (path.elementCount() == 5 || path.elementCount() == 4) {
+    // A rectangle along the axes, as most clips are: exact and at no cost.
+    const QRectF box = path.boundingRect();
+    bool axisAligned = true;
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPointF p = path.elementAt(i);
+      axisAligned = axisAligned && (p.x() == box.left() || p.x() == box.right()) &&
+                    (p.y() == box.top() || p.y() == box.bottom()) && !path.elementAt(i).isCurveTo();
+    }
+    if (axisAligned) {
+      const QRect pixels(QPoint(static_cast<int>(std::lround(std::clamp(box.left(), -1e9, 1e9))),
+                                static_cast<int>(std::lround(std::clamp(box.top(), -1e9, 1e9)))),
+                         QPoint(static_cast<int>(std::lround(std::clamp(box.right(), -1e9, 1e9))) - 1,
+                                static_cast<int>(std::lround(std::clamp(box.bottom(), -1e9, 1e9))) - 1));
+      return QRegion(pixels.intersected(everything));
+    }
+  }
+  QImage mask(everything.size(), QImage::Format_Grayscale8);
+  if (mask.isNull()) return {};
+  mask.fill(0);
+  {
+    QPainter p(&mask);
+    p.translate(-everything.topLeft());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPath(path);
+  }
+  std::vector<QRect> spans;
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    for (int x = 0; x < mask.width();) {
+      if (row[x] < 128) {
+        ++x;
+        continue;
+      }
+      const int from = x;
+      while (x < mask.width() && row[x] >= 128) ++x;
+      spans.emplace_back(everything.left() + from, everything.top() + y, x - from, 1);
+    }
+  }
+  QRegion region;
+  region.setRects(spans.data(), static_cast<int>(spans.size()));
+  return region;
+}
+
+const QRegion& TDrawing::ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything) {
+  for (const auto& [kept, region] : clips_)
+    if (kept == index) return region;
+  // The steps back to the one that starts afresh, then each in turn.
+  std::vector<const rt::TMetaClip*> steps;
+  for (std::uint32_t at = index; at != 0;) {
+    const rt::TMetaClip& c = metafile_.Clips().at(at);
+    steps.push_back(&c);
+    if (c.Mode == rt::TRegionMode::Copy) break;
+    at = c.Parent;
+  }
+  QRegion region(everything);
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const QRegion shape = RegionOf(DevicePath(metafile_, **it, toDevice), everything);
+    switch ((*it)->Mode) {
+      case rt::TRegionMode::And: region &= shape; break;
+      case rt::TRegionMode::Or: region |= shape; break;
+      case rt::TRegionMode::Xor: region ^= shape; break;
+      case rt::TRegionMode::Diff: region -= shape; break;
+      case rt::TRegionMode::Copy: region = shape; break;
+    }
+  }
+  if (clips_.size() >= kKeptClips) clips_.erase(clips_.begin());
+  clips_.emplace_back(index, std::move(region));
+  return clips_.back().second;
+}
+
+bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
+  const rt::TMetaBlit& b = metafile_.BlitOf(r);
+  const rt::TMetaStyle& style = metafile_.StyleOf(r);
+  const std::span<const TMetaPoint> p = metafile_.PointsOf(r);
+  const TBlitOp op = BlitOpOf(b.Rop, b.HasSource);
+  const QTransform qm = QtTransform(m);
+  const QRectF dest(QPointF(p[0].X, p[0].Y), QPointF(p[1].X, p[1].Y));
+  TExtent extent;
+  for (QPointF corner : {dest.topLeft(), dest.topRight(), dest.bottomLeft(), dest.bottomRight()}) {
+    const QPointF d = qm.map(corner);
+    if (!Reasonable(d)) return true;
+    extent.Add(d);
+  }
+  if (!extent.Meets(visible) || dest.width() == 0 || dest.height() == 0) return true;
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setPen(Qt::NoPen);
+  if (op.Source) {
+    const double sw = p[3].X;
+    const double sh = p[3].Y;
+    if (sw != 0 && sh != 0) {
+      QImage image(b.Width, b.Height, QImage::Format_RGB32);
+      if (image.isNull()) return true;
+      const std::span<const rt::TColor> pixels = metafile_.PixelsOf(b);
+      for (int y = 0; y < b.Height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < b.Width; ++x) {
+          const rt::TColor c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.Width) + static_cast<std::size_t>(x)];
+          line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+        }
+      }
+      // The source rectangle onto the destination, mirrored when either has
+      // a negative side.
+      const double kx = dest.width() / sw;
+      const double ky = dest.height() / sh;
+      const QTransform place(kx, 0, 0, ky, dest.left() - p[2].X * kx, dest.top() - p[2].Y * ky);
+      painter_.setTransform(place * qm);
+      painter_.setRenderHint(QPainter::SmoothPixmapTransform, b.StretchMode == rt::kHalftone);
+      painter_.setCompositionMode(op.SourceMode);
+      const QRectF source = QRectF(p[2].X, p[2].Y, sw, sh).normalized();
+      painter_.drawImage(source, image, source);
+    }
+  }
+  if (op.Brush) {
+    painter_.setTransform(qm);
+    painter_.setCompositionMode(op.BrushMode);
+    painter_.setBrush(op.Colour >= 0 ? QBrush(ColorOf(static_cast<rt::TColor>(op.Colour))) : BrushOf(style.Brush));
+    painter_.drawRect(dest.normalized());
+  }
+  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  painter_.setRenderHint(QPainter::Antialiasing, true);
+  painter_.setTransform(QTransform());
+  return true;
+}
+
+std::size_t TDrawing::Run(const QRectF& target) {
   const rt::TMetaRect to{target.left(), target.top(), target.right(), target.bottom()};
   const TMetaTransform toTarget = metafile_.MapFrameTo(to);
-  if (toTarget.M11 == 0 || toTarget.M22 == 0) return;
+  if (toTarget.M11 == 0 || toTarget.M22 == 0) return 0;
 
   painter_.setRenderHint(QPainter::Antialiasing, true);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -613,24 +871,27 @@ void TDrawing::Run(const QRectF& target) {
   // What can be seen, in the coordinates the records are drawn in: the
   // target under the painter's own transform, within its clip and device.
   const QRectF seen = outer.mapRect(painter_.clipBoundingRect()).intersected(QRectF(painter_.window()));
-  if (seen.isEmpty()) return;
+  if (seen.isEmpty()) return 0;
+  const QRect everything = seen.toAlignedRect();
 
-  bool clipped = false;
-  rt::TMetaRect clip;
+  std::uint32_t clip = 0;
   QRectF visible = seen;
-  for (const TMetaRecord& r : metafile_.Records()) {
-    if (!budget_.Take(TDrawBudget::Records, 1)) return;
+  const std::vector<TMetaRecord>& records = metafile_.Records();
+  const std::size_t count = std::min(records.size(), records_);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (deadline_.Passed()) return i;
+    const TMetaRecord& r = records[i];
     const rt::TMetaStyle& style = metafile_.StyleOf(r);
-    if (style.Clipped != clipped || (style.Clipped && !(style.Clip == clip))) {
+    if (style.Clip != clip) {
       painter_.setTransform(outer);
       painter_.setClipRegion(baseClip);
       visible = seen;
-      if (style.Clipped) {
-        const QRectF box = QtTransform(toTarget).mapRect(Normalized(style.Clip));
-        painter_.setClipRect(box, Qt::IntersectClip);
-        visible = seen.intersected(outer.mapRect(box));
+      if (style.Clip != 0) {
+        painter_.setTransform(QTransform());
+        const QRegion& region = ClipRegion(style.Clip, toTarget.Then(outerMap), everything);
+        painter_.setClipRegion(region, Qt::IntersectClip);
+        visible = seen.intersected(QRectF(region.boundingRect()));
       }
-      clipped = style.Clipped;
       clip = style.Clip;
     }
     if (visible.isEmpty()) continue;
@@ -638,20 +899,45 @@ void TDrawing::Run(const QRectF& target) {
     // own transform, if any, comes last.
     const TMetaTransform m = metafile_.TransformOf(r).Then(toTarget).Then(outerMap);
     painter_.setTransform(QTransform());
-    const bool more = r.Kind == rt::TMetaRecordKind::Text ? Text(r, m, visible) : Shape(r, m, visible);
-    if (!more) return;
+    bool more = true;
+    switch (r.Kind) {
+      case rt::TMetaRecordKind::Text: more = Text(r, m, visible); break;
+      case rt::TMetaRecordKind::Blit: more = Blit(r, m, visible); break;
+      default: more = Shape(r, m, visible); break;
+    }
+    if (!more) return i;
   }
+  return count;
 }
 
 }  // namespace
 
 namespace qtface {
 
-void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target) {
-  if (target.isEmpty()) return;
+std::size_t PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target, TDeadline& deadline,
+                          std::size_t records) {
+  if (target.isEmpty()) return 0;
   painter.save();
-  TDrawing(painter, metafile).Run(target);
+  const std::size_t drawn = TDrawing(painter, metafile, deadline, records).Run(target);
   painter.restore();
+  return drawn;
+}
+
+void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target) {
+  TDeadline deadline;
+  PaintMetafile(painter, metafile, target, deadline);
+}
+
+bool CombinesBits(const rt::TMetafile& metafile) {
+  for (const rt::TMetaStyle& style : metafile.List().Styles)
+    if (style.Rop2 != rt::kR2CopyPen) return true;
+  for (const rt::TMetaBlit& blit : metafile.List().Blits) {
+    const TBlitOp op = BlitOpOf(blit.Rop, blit.HasSource);
+    if ((op.Source && op.SourceMode != QPainter::CompositionMode_SourceOver) ||
+        (op.Brush && op.BrushMode != QPainter::CompositionMode_SourceOver))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace qtface

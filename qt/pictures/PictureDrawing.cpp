@@ -1,4 +1,4 @@
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pictures/Canvas.h"
-#include "pictures/Metafile.h"
-#include "qt/MetafilePainter.h"
+#include "metafile/Metafile.h"
+#include "qt/pictures/MetafileRaster.h"
 
 namespace qtface {
 namespace {
@@ -91,10 +91,15 @@ void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box
       painter.drawImage(QPointF(0, 0), image);
       break;
     }
-    case rt::TGraphicKind::Metafile:
-      PaintMetafile(painter, static_cast<const rt::TMetafile&>(graphic),
-                   QRectF(0, 0, graphic.Width() / ratio, graphic.Height() / ratio));
+    case rt::TGraphicKind::Metafile: {
+      // The picture at its natural size in device pixels, drawn as far as
+      // the box shows it.
+      const QSize shown = QSize(graphic.Width(), graphic.Height()).boundedTo(device);
+      const QImage image = MetafileImage(static_cast<const rt::TMetafile&>(graphic), shown,
+                                         QRectF(0, 0, graphic.Width(), graphic.Height()));
+      painter.drawImage(QRectF(0, 0, shown.width() / ratio, shown.height() / ratio), image);
       break;
+    }
   }
   painter.restore();
 }
@@ -130,9 +135,15 @@ void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRe
                                                   [&](std::int64_t x, std::int64_t y) { return IconPixel(icon, x, y); }));
       break;
     }
-    case rt::TGraphicKind::Metafile:
-      PaintMetafile(painter, static_cast<const rt::TMetafile&>(graphic), QRectF(target));
+    case rt::TGraphicKind::Metafile: {
+      const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+      const QSize pixels(static_cast<int>(std::ceil(fitted.width() * ratio)),
+                         static_cast<int>(std::ceil(fitted.height() * ratio)));
+      const QImage image =
+          MetafileImage(static_cast<const rt::TMetafile&>(graphic), pixels, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      painter.drawImage(QRectF(target), image);
       break;
+    }
   }
 }
 

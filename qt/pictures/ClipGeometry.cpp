@@ -1,7 +1,9 @@
-#include "qt/ClipGeometry.h"
+#include "qt/pictures/ClipGeometry.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "qt/pictures/DrawDeadline.h"
 
 namespace qtface {
 namespace {
@@ -239,6 +241,71 @@ double Length(const QPolygonF& points, bool closed) {
   for (qsizetype i = 1; i < points.size(); ++i) length += Distance(points[i - 1], points[i]);
   if (closed && points.size() > 2) length += Distance(points.back(), points.front());
   return length;
+}
+
+}  // namespace qtface
+
+namespace qtface {
+
+bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, TDeadline& deadline,
+                   QRegion& out) {
+  if (area.isEmpty()) {
+    out = QRegion();
+    return true;
+  }
+  const int width = area.width();
+  // For each row, the change of the winding number at each pixel centre:
+  // an edge crossing the row's centre line left of a pixel's centre changes
+  // the winding there and at every centre to its right.
+  std::vector<std::vector<int>> delta(static_cast<std::size_t>(area.height()));
+  auto rowOf = [&](int y) -> std::vector<int>& {
+    std::vector<int>& row = delta[static_cast<std::size_t>(y - area.top())];
+    if (row.empty()) row.assign(static_cast<std::size_t>(width) + 1, 0);
+    return row;
+  };
+  // Edges between two looks at the clock.
+  constexpr qsizetype kEdgesPerCheck = 4096;
+  for (const QPolygonF& polygon : polygons) {
+    const qsizetype n = polygon.size();
+    for (qsizetype i = 0; i < n; ++i) {
+      if (i % kEdgesPerCheck == 0 && deadline.Passed()) return false;
+      QPointF a = polygon[i];
+      QPointF b = polygon[(i + 1) % n];
+      if (a.y() == b.y()) continue;
+      const int dir = a.y() < b.y() ? 1 : -1;
+      if (a.y() > b.y()) std::swap(a, b);
+      // Rows whose centre y + 0.5 lies in [a.y, b.y).
+      const int first = std::max(area.top(), static_cast<int>(std::ceil(a.y() - 0.5)));
+      const int last = std::min(area.bottom(), static_cast<int>(std::ceil(b.y() - 0.5)) - 1);
+      const double slope = (b.x() - a.x()) / (b.y() - a.y());
+      for (int y = first; y <= last; ++y) {
+        const double x = a.x() + (y + 0.5 - a.y()) * slope;
+        // The first pixel whose centre lies right of the crossing.
+        const double column = std::ceil(x - 0.5) - area.left();
+        const int at = static_cast<int>(std::clamp(column, 0.0, static_cast<double>(width)));
+        rowOf(y)[static_cast<std::size_t>(at)] += dir;
+      }
+    }
+  }
+  std::vector<QRect> spans;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const std::vector<int>& row = delta[static_cast<std::size_t>(y - area.top())];
+    if (row.empty()) continue;
+    int winding = 0;
+    int from = -1;
+    for (int x = 0; x <= width; ++x) {
+      winding += row[static_cast<std::size_t>(x)];
+      const bool inside = x < width && (rule == Qt::WindingFill ? winding != 0 : (winding & 1) != 0);
+      if (inside && from < 0) from = x;
+      if (!inside && from >= 0) {
+        spans.emplace_back(area.left() + from, y, x - from, 1);
+        from = -1;
+      }
+    }
+  }
+  out = QRegion();
+  out.setRects(spans.data(), static_cast<int>(spans.size()));
+  return true;
 }
 
 }  // namespace qtface

@@ -1,11 +1,22 @@
-#include "pictures/MetafileReader.h"
+#include "metafile/MetafileReader.h"
 
+#include <cmath>
 #include <vector>
 
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
+#include "metafile/Formats.h"
 
 namespace rt {
+
+namespace metafile {
+
+std::int32_t ScreenPixels(double value) {
+  const double v = std::round(std::fabs(value));
+  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace metafile
 
 std::unique_ptr<TMetafile> ReadMetafileFile(const TByteSource& file, MetafileFormat format) {
   if (file.Size() > metafile::kMaxMetafileBytes) throw DecodeError(DecodeFailure::TooLarge, "metafile too large");

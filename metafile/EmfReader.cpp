@@ -2,11 +2,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
-#include "pictures/MetafileRecords.h"
+#include "metafile/Formats.h"
+#include "metafile/MetafileBitmap.h"
+#include "metafile/MetafilePlayer.h"
+#include "metafile/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -46,10 +50,13 @@ enum : std::uint32_t {
   EMR_SETMAPMODE = 17,
   EMR_SETBKMODE = 18,
   EMR_SETPOLYFILLMODE = 19,
+  EMR_SETROP2 = 20,
+  EMR_SETSTRETCHBLTMODE = 21,
   EMR_SETTEXTALIGN = 22,
   EMR_SETTEXTCOLOR = 24,
   EMR_SETBKCOLOR = 25,
   EMR_MOVETOEX = 27,
+  EMR_EXCLUDECLIPRECT = 29,
   EMR_INTERSECTCLIPRECT = 30,
   EMR_SCALEVIEWPORTEXTEX = 31,
   EMR_SCALEWINDOWEXTEX = 32,
@@ -77,8 +84,13 @@ enum : std::uint32_t {
   EMR_FILLPATH = 62,
   EMR_STROKEANDFILLPATH = 63,
   EMR_STROKEPATH = 64,
+  EMR_SELECTCLIPPATH = 67,
   EMR_ABORTPATH = 68,
   EMR_EXTSELECTCLIPRGN = 75,
+  EMR_BITBLT = 76,
+  EMR_STRETCHBLT = 77,
+  EMR_SETDIBITSTODEVICE = 80,
+  EMR_STRETCHDIBITS = 81,
   EMR_EXTCREATEFONTINDIRECTW = 82,
   EMR_EXTTEXTOUTA = 83,
   EMR_EXTTEXTOUTW = 84,
@@ -133,7 +145,7 @@ TMetaPenStyle PenStyleOf(std::uint32_t style) {
     case 4: return TMetaPenStyle::DashDotDot;
     case 5: return TMetaPenStyle::Null;
     case 6: return TMetaPenStyle::InsideFrame;
-    case 7: return TMetaPenStyle::Dash;  // user style: drawn as a plain dash
+    case 7: return TMetaPenStyle::User;
     case 8: return TMetaPenStyle::Dot;   // alternate: every other pixel
     default: return TMetaPenStyle::Solid;
   }
@@ -149,6 +161,12 @@ class TEmfReader {
   void PolyPoly(ByteReader& r, bool small, bool polygon);
   void TextOut(ByteReader whole, ByteReader& r, bool wide);
   void Select(std::uint32_t index);
+  // The bitmap of a bit-block record: its info header and its rows, each at
+  // an offset from the record's start; nothing when the record has none.
+  std::optional<TDib> Bitmap(const ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
+                             std::uint32_t offBits, std::uint32_t bitsBytes);
+  void BitBlt(std::uint32_t type, ByteReader whole, ByteReader& r);
+  void DibBits(std::uint32_t type, ByteReader whole, ByteReader& r);
   TMetaFont ReadLogFont(ByteReader& r);
 
   std::span<const std::uint8_t> data_;
@@ -212,6 +230,63 @@ void TEmfReader::Select(std::uint32_t index) {
   const TObject* object = objects_->Get(index);
   if (!object) return;  // an empty slot: GDI fails the selection and playback goes on
   player_->SelectObject(*object);
+}
+
+std::optional<TDib> TEmfReader::Bitmap(const ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
+                                       std::uint32_t offBits, std::uint32_t bitsBytes) {
+  if (infoBytes == 0) return std::nullopt;
+  auto part = [&](std::uint32_t at, std::uint32_t bytes) {
+    if (at > whole.Size() || bytes > whole.Size() - at)
+      throw DecodeError(DecodeFailure::Malformed, "bitmap outside its record");
+    ByteReader all = whole;
+    all.Seek(at);
+    return all.Bytes(bytes);
+  };
+  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), kMaxBitmapPixels);
+}
+
+void TEmfReader::BitBlt(std::uint32_t type, ByteReader whole, ByteReader& r) {
+  r.Skip(16);  // bounds
+  const TMetaPoint dest = PointL(r);
+  const TMetaPoint destSize = PointL(r);
+  const std::uint32_t rop = r.U32();
+  const TMetaPoint src = PointL(r);
+  r.Skip(24);  // the source's world transform: the bitmap's own pixels here
+  r.Skip(4);   // the source's background colour, for monochrome sources
+  r.Skip(4);   // colour usage: palette indices are read as colours
+  const std::uint32_t offInfo = r.U32();
+  const std::uint32_t infoBytes = r.U32();
+  const std::uint32_t offBits = r.U32();
+  const std::uint32_t bitsBytes = r.U32();
+  TMetaPoint srcSize = destSize;
+  if (type == EMR_STRETCHBLT) srcSize = PointL(r);
+  const std::optional<TDib> dib = Bitmap(whole, offInfo, infoBytes, offBits, bitsBytes);
+  player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, dib ? &*dib : nullptr,
+                {src.X, src.Y, srcSize.X, srcSize.Y}, false);
+}
+
+void TEmfReader::DibBits(std::uint32_t type, ByteReader whole, ByteReader& r) {
+  r.Skip(16);  // bounds
+  const TMetaPoint dest = PointL(r);
+  const TMetaPoint src = PointL(r);
+  const TMetaPoint srcSize = PointL(r);
+  const std::uint32_t offInfo = r.U32();
+  const std::uint32_t infoBytes = r.U32();
+  const std::uint32_t offBits = r.U32();
+  const std::uint32_t bitsBytes = r.U32();
+  r.Skip(4);  // colour usage
+  std::uint32_t rop = kSrcCopy;
+  TMetaPoint destSize = srcSize;
+  if (type == EMR_STRETCHDIBITS) {
+    rop = r.U32();
+    destSize = PointL(r);
+  }
+  // SetDIBitsToDevice's scan lines (start and count) only say which rows
+  // the record carries: the bitmap it holds is those rows.
+  const std::optional<TDib> dib = Bitmap(whole, offInfo, infoBytes, offBits, bitsBytes);
+  if (!dib) return;
+  player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, &*dib,
+                {src.X, src.Y, srcSize.X, srcSize.Y}, true);
 }
 
 void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
@@ -387,22 +462,46 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_ABORTPATH: p.AbortPath(); break;
 
     case EMR_INTERSECTCLIPRECT: p.IntersectClipRect(RectL(r)); break;
+    case EMR_EXCLUDECLIPRECT: p.ExcludeClipRect(RectL(r)); break;
+    case EMR_SELECTCLIPPATH: {
+      const std::uint32_t mode = r.U32();
+      if (mode >= 1 && mode <= 5) p.SelectClipPath(static_cast<TRegionMode>(mode - 1));
+      break;
+    }
     case EMR_EXTSELECTCLIPRGN: {
       const std::uint32_t size = r.U32();
       const std::uint32_t mode = r.U32();
       if (mode < 1 || mode > 5) break;
       const auto regionMode = static_cast<TRegionMode>(mode - 1);
-      if (size == 0) {
-        p.SelectClipRegion(nullptr, regionMode);
-        break;
+      std::vector<TMetaRect> rects;
+      if (size != 0) {
+        NeedItems(r, size, 1);
+        ByteReader region = r.Sub(size);
+        region.Skip(8);  // header size, type
+        const std::uint32_t count = region.U32();
+        region.Skip(4 + 16);  // buffer size, bounds
+        NeedItems(region, count, 16);
+        rects.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) rects.push_back(RectL(region));
       }
-      NeedItems(r, size, 1);
-      ByteReader region = r.Sub(size);
-      region.Skip(16);  // header size, type, rectangle count, buffer size
-      const TMetaRect bounds = RectL(region);
-      p.SelectClipRegion(&bounds, regionMode);
+      // An empty region with any mode but RGN_COPY leaves the clip as it is.
+      if (!rects.empty() || regionMode == TRegionMode::Copy) p.SelectClipRegion(rects, regionMode, false);
       break;
     }
+    case EMR_SETROP2: {
+      const std::uint32_t mode = r.U32();
+      if (mode >= 1 && mode <= 16) dc.Rop2 = static_cast<std::uint8_t>(mode);
+      break;
+    }
+    case EMR_SETSTRETCHBLTMODE: {
+      const std::uint32_t mode = r.U32();
+      if (mode >= 1 && mode <= 4) dc.StretchMode = static_cast<std::uint8_t>(mode);
+      break;
+    }
+    case EMR_BITBLT:
+    case EMR_STRETCHBLT: BitBlt(type, whole, r); break;
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_STRETCHDIBITS: DibBits(type, whole, r); break;
 
     case EMR_CREATEPEN: {
       const std::uint32_t index = r.U32();
@@ -413,6 +512,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       SetPenEnds(pen, style);
       pen.Width = std::fabs(width.X);
       pen.Color = ColorRef(r.U32());
+      SolidWhenWide(pen);
       objects_->Put(index, pen);
       break;
     }
@@ -429,6 +529,18 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       const bool geometric = (style & 0x000F0000) == 0x00010000;
       pen.Width = geometric ? static_cast<double>(width) : 0.0;
       pen.Color = ColorRef(r.U32());
+      r.Skip(4);  // hatch
+      if (pen.Style == TMetaPenStyle::User) {
+        const std::uint32_t entries = r.U32();
+        NeedItems(r, entries, 4);
+        for (std::uint32_t i = 0; i < entries && i < kMaxUserDashes; ++i)
+          pen.Dashes.push_back(std::fabs(static_cast<double>(r.I32())));
+        // A pattern of nothing but zeros draws as a solid line.
+        if (std::all_of(pen.Dashes.begin(), pen.Dashes.end(), [](double d) { return d == 0; })) {
+          pen.Style = TMetaPenStyle::Solid;
+          pen.Dashes.clear();
+        }
+      }
       objects_->Put(index, pen);
       break;
     }
@@ -460,8 +572,8 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_EXTTEXTOUTW: TextOut(whole, r, true); break;
 
     default:
-      // Comments (EMF+ among them), bitmaps, palettes, colour management
-      // and the rarer drawing records draw nothing here.
+      // The records skipped on purpose, each with its reason, are listed in
+      // docs/metafiles.md.
       break;
   }
 }

@@ -6,7 +6,9 @@
 // little of it shows. Cut here, no edge is longer than the visible area.
 #include <QPointF>
 #include <QPolygonF>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <cstddef>
 #include <vector>
 
@@ -80,5 +82,19 @@ void Simplify(QPolygonF& points, double tolerance);
 
 // The length of a polyline, with its closing segment when closed.
 double Length(const QPolygonF& points, bool closed);
+
+}  // namespace qtface
+
+namespace qtface {
+
+class TDeadline;
+
+// The pixels of `area` whose centres the polygons fill under `rule`, found
+// row by row from each edge's crossings: it costs the rows each edge spans
+// and the pixels of a row, where a rasteriser that smooths or sorts costs
+// far more for polygons whose edges crowd every pixel. False, and `out`
+// unset, when the deadline passed first.
+bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, TDeadline& deadline,
+                   QRegion& out);
 
 }  // namespace qtface

@@ -1,4 +1,4 @@
-#include "pictures/MetafilePlayer.h"
+#include "metafile/MetafilePlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,11 +56,6 @@ TMetaRect Intersect(const TMetaRect& a, const TMetaRect& b) {
   if (r.Right < r.Left) r.Right = r.Left;
   if (r.Bottom < r.Top) r.Bottom = r.Top;
   return r;
-}
-
-TMetaRect Unite(const TMetaRect& a, const TMetaRect& b) {
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
 }
 
 void Include(TMetaRect& bounds, bool& any, TMetaPoint p) {
@@ -296,22 +291,25 @@ std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
   TMetaStyle style;
   style.OpaqueBackground = dc_.Opaque;
   style.BackColor = dc_.BackColor;
-  style.Clipped = dc_.Clipped;
-  if (dc_.Clipped) style.Clip = dc_.Clip;
+  style.Clip = dc_.Clip;
   if (record.Kind == TMetaRecordKind::Text) {
     style.TextColor = dc_.TextColor;
     style.Font = Intern(list_.Fonts, dc_.Font);
   } else {
-    style.Pen = dc_.Pen;
     style.Brush = dc_.Brush;
-    style.FillRule = dc_.FillRule;
+    if (record.Kind != TMetaRecordKind::Blit) {
+      style.Pen = dc_.Pen;
+      style.FillRule = dc_.FillRule;
+      style.Rop2 = dc_.Rop2;
+    }
   }
   return Intern(list_.Styles, style);
 }
 
 void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
                    const TMetaTransform& transform) {
-  if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text) return;
+  if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text && record.Kind != TMetaRecordKind::Blit)
+    return;
   if (list_.Records.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
   CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
   CheckFinite(transform);
@@ -638,33 +636,131 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
 
 // --- Clipping ---
 
-void TPlayer::IntersectClipRect(const TMetaRect& box) {
-  const TMetaRect mapped = MapBounds(CurrentTransform(), box);
-  dc_.Clip = dc_.Clipped ? Intersect(dc_.Clip, mapped) : mapped;
-  dc_.Clipped = true;
+namespace {
+
+TMetaPath RectPath(const TMetaRect& b) {
+  TMetaPath path;
+  PathMoveTo(path, {b.Left, b.Top});
+  PathLineTo(path, {b.Right, b.Top});
+  PathLineTo(path, {b.Right, b.Bottom});
+  PathLineTo(path, {b.Left, b.Bottom});
+  PathClose(path);
+  return path;
 }
 
-void TPlayer::SelectClipRegion(const TMetaRect* bounds, TRegionMode mode) {
+}  // namespace
+
+void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode, const TMetaRect* rect) {
+  const TClipInfo& now = clipInfo_[dc_.Clip];
+  const TMetaClip& current = list_.Clips[dc_.Clip];
+  TMetaClip step{dc_.Clip, mode, rule, 0, 0, 0, 0};
+  // The clip stays a rectangle when a rectangle replaces it or cuts one.
+  const bool staysRect =
+      rect != nullptr && (mode == TRegionMode::Copy || (mode == TRegionMode::And && (dc_.Clip == 0 || now.IsRect)));
+  TClipInfo info{now.Depth + 1, staysRect, rect ? Normalized(*rect) : TMetaRect{}};
   if (mode == TRegionMode::Copy) {
-    dc_.Clipped = bounds != nullptr;
-    if (bounds) dc_.Clip = Normalized(*bounds);
+    step.Parent = 0;
+    info.Depth = 1;
+  } else if (rect && mode == TRegionMode::And && now.IsRect) {
+    // A rectangle within a rectangle: one step, not two.
+    step.Parent = current.Parent;
+    step.Mode = current.Mode;
+    info.Depth = now.Depth;
+    info.Rect = Intersect(now.Rect, info.Rect);
+  }
+  if (info.Depth > kMaxClipSteps) throw DecodeError(DecodeFailure::TooLarge, "clip of too many steps");
+  const TMetaPath kept = info.IsRect ? RectPath(info.Rect) : shape;
+  if (list_.Clips.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many clips");
+  CountPoints(kept.Points.size());
+  step.FirstPoint = Index(list_.Points.size());
+  step.PointCount = Index(kept.Points.size());
+  step.FirstVerb = Index(list_.Verbs.size());
+  step.VerbCount = Index(kept.Verbs.size());
+  list_.Points.insert(list_.Points.end(), kept.Points.begin(), kept.Points.end());
+  list_.Verbs.insert(list_.Verbs.end(), kept.Verbs.begin(), kept.Verbs.end());
+  list_.Clips.push_back(step);
+  clipInfo_.push_back(info);
+  dc_.Clip = Index(list_.Clips.size() - 1);
+}
+
+void TPlayer::ClipRect(const TMetaRect& box, TRegionMode mode) {
+  const TMetaTransform m = CurrentTransform();
+  CheckFinite(m);
+  if (m.M12 == 0 && m.M21 == 0) {
+    const TMetaRect mapped = MapBounds(m, box);
+    Clip(RectPath(mapped), TMetaFillRule::Alternate, mode, &mapped);
     return;
   }
-  if (!bounds) return;
-  const TMetaRect b = Normalized(*bounds);
-  switch (mode) {
-    case TRegionMode::And:
-      dc_.Clip = dc_.Clipped ? Intersect(dc_.Clip, b) : b;
-      dc_.Clipped = true;
-      break;
-    case TRegionMode::Or:
-      if (dc_.Clipped) dc_.Clip = Unite(dc_.Clip, b);
-      break;
-    default:
-      // XOR and DIFF make shapes a bounding rectangle cannot hold; the clip
-      // stays as it was.
-      break;
+  TMetaPath path = RectPath(Normalized(box));
+  for (TMetaPoint& p : path.Points) p = m.Map(p);
+  Clip(path, TMetaFillRule::Alternate, mode, nullptr);
+}
+
+void TPlayer::SelectClipRegion(std::span<const TMetaRect> rects, TRegionMode mode, bool logical) {
+  if (rects.empty()) {
+    if (mode == TRegionMode::Copy) dc_.Clip = 0;
+    return;
   }
+  const TMetaTransform m = logical ? CurrentTransform() : TMetaTransform{};
+  CheckFinite(m);
+  if (rects.size() == 1 && m.M12 == 0 && m.M21 == 0) {
+    const TMetaRect mapped = MapBounds(m, rects[0]);
+    Clip(RectPath(mapped), TMetaFillRule::Alternate, mode, &mapped);
+    return;
+  }
+  // A region's rectangles do not overlap: their union is the figures filled
+  // with the winding rule.
+  TMetaPath path;
+  for (const TMetaRect& r : rects) {
+    const TMetaPath one = RectPath(Normalized(r));
+    for (const TMetaPoint& p : one.Points) path.Points.push_back(m.Map(p));
+    path.Verbs.insert(path.Verbs.end(), one.Verbs.begin(), one.Verbs.end());
+  }
+  Clip(path, TMetaFillRule::Winding, mode, nullptr);
+}
+
+void TPlayer::SelectClipPath(TRegionMode mode) {
+  // As drawing it, selecting a path consumes it; only a closed bracket counts.
+  if (inPath_) return;
+  figureOpen_ = false;
+  if (path_.Verbs.empty()) return;
+  TMetaPath path = std::move(path_);
+  path_ = {};
+  for (TMetaPoint& p : path.Points) p = pathTransform_.Map(p);
+  // Every figure of a clip is closed.
+  Clip(path, dc_.FillRule, mode, nullptr);
+}
+
+// --- Bit-block transfers ---
+
+void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TMetaRect src, bool dibRows) {
+  if (inPath_) return;
+  TMetaBlit blit;
+  blit.Rop = rop;
+  blit.StretchMode = dc_.StretchMode;
+  if (dib) {
+    if (dib->Pixels.empty()) return;
+    bitmapPixels_ = CheckedAdd(bitmapPixels_, dib->Pixels.size());
+    if (bitmapPixels_ > kMaxBitmapPixels) throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
+    blit.HasSource = true;
+    blit.Width = dib->Width;
+    blit.Height = dib->Height;
+    blit.FirstPixel = list_.Pixels.size();
+    if (dibRows && dib->BottomUp) src.Top = dib->Height - src.Top - src.Bottom;
+  }
+  if (list_.Blits.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+  TMetaRecord r = NewRecord(TMetaRecordKind::Blit);
+  r.Stroke = false;
+  r.Fill = true;
+  r.FirstItem = Index(list_.Blits.size());
+  // Source: the corner, then the size (Right and Bottom of `src`).
+  const TMetaPoint points[4] = {{dest.Left, dest.Top}, {dest.Right, dest.Bottom}, {src.Left, src.Top},
+                                {src.Right, src.Bottom}};
+  const std::size_t records = list_.Records.size();
+  Emit(r, points, {}, CurrentTransform());
+  if (list_.Records.size() == records) return;
+  list_.Blits.push_back(blit);
+  if (dib) list_.Pixels.insert(list_.Pixels.end(), dib->Pixels.begin(), dib->Pixels.end());
 }
 
 // --- Bounds ---
@@ -677,7 +773,8 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
     switch (r.Kind) {
       case TMetaRecordKind::Rectangle:
       case TMetaRecordKind::RoundRect:
-      case TMetaRecordKind::Ellipse: {
+      case TMetaRecordKind::Ellipse:
+      case TMetaRecordKind::Blit: {
         const TMetaRect b = MapBounds(m, {points[0].X, points[0].Y, points[1].X, points[1].Y});
         Include(out, any, {b.Left, b.Top});
         Include(out, any, {b.Right, b.Bottom});
@@ -692,12 +789,6 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
     }
   }
   return any;
-}
-
-std::int32_t ScreenPixels(double value) {
-  const double v = std::round(std::fabs(value));
-  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
-  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace rt::metafile

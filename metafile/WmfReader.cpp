@@ -1,11 +1,14 @@
 // Windows metafiles (WMF): an optional placeable header, the metafile header,
 // records measured in 16-bit words, an EOF record.
 #include <cmath>
+#include <optional>
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
-#include "pictures/MetafileRecords.h"
+#include "metafile/Formats.h"
+#include "metafile/MetafileBitmap.h"
+#include "metafile/MetafilePlayer.h"
+#include "metafile/MetafileRecords.h"
 
 namespace rt::metafile {
 namespace {
@@ -26,9 +29,12 @@ enum : std::uint16_t {
   META_CREATEPALETTE = 0x00F7,
   META_SETBKMODE = 0x0102,
   META_SETMAPMODE = 0x0103,
+  META_SETROP2 = 0x0104,
+  META_SETSTRETCHBLTMODE = 0x0107,
   META_SETPOLYFILLMODE = 0x0106,
   META_SETTEXTALIGN = 0x012E,
   META_RESTOREDC = 0x0127,
+  META_SELECTCLIPREGION = 0x012C,
   META_SELECTOBJECT = 0x012D,
   META_DIBCREATEPATTERNBRUSH = 0x0142,
   META_DELETEOBJECT = 0x01F0,
@@ -50,17 +56,23 @@ enum : std::uint16_t {
   META_POLYLINE = 0x0325,
   META_SCALEWINDOWEXT = 0x0410,
   META_SCALEVIEWPORTEXT = 0x0412,
+  META_EXCLUDECLIPRECT = 0x0415,
   META_INTERSECTCLIPRECT = 0x0416,
   META_ELLIPSE = 0x0418,
   META_RECTANGLE = 0x041B,
   META_TEXTOUT = 0x0521,
   META_POLYPOLYGON = 0x0538,
   META_ROUNDRECT = 0x061C,
+  META_PATBLT = 0x061D,
   META_CREATEREGION = 0x06FF,
   META_ARC = 0x0817,
   META_PIE = 0x081A,
   META_CHORD = 0x0830,
+  META_DIBBITBLT = 0x0940,
   META_EXTTEXTOUT = 0x0A32,
+  META_DIBSTRETCHBLT = 0x0B41,
+  META_SETDIBTODEV = 0x0D33,
+  META_STRETCHDIB = 0x0F43,
 };
 
 // WMF stores point coordinates y first in most records.
@@ -115,6 +127,7 @@ class TWmfReader {
  private:
   void Play(std::uint16_t function, ByteReader r);
   void Create(TObject object) { objects_->PutLowestFree(std::move(object)); }
+  void Blt(std::uint16_t function, ByteReader& r);
 
   std::span<const std::uint8_t> data_;
   std::unique_ptr<TPlayer> player_;
@@ -136,7 +149,79 @@ TMetaPen PenOf(std::uint16_t style, double width, TColor color) {
   SetPenEnds(pen, style);
   pen.Width = std::fabs(width);
   pen.Color = color;
+  SolidWhenWide(pen);
   return pen;
+}
+
+// A region object: its scans' rectangles.
+TRegionObject ReadRegion(ByteReader& r) {
+  r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
+  const std::uint16_t scans = r.U16();
+  r.Skip(2 + 8);  // widest scan, bounds
+  TRegionObject region;
+  for (std::uint16_t i = 0; i < scans; ++i) {
+    const std::uint16_t count = r.U16();
+    const double top = r.I16();
+    const double bottom = r.I16();
+    NeedItems(r, count, 2);
+    for (std::uint16_t k = 0; k + 1 < count; k += 2) {
+      const double left = r.I16();
+      region.Rects.push_back({left, top, static_cast<double>(r.I16()), bottom});
+    }
+    if (count % 2 != 0) r.Skip(2);
+    r.Skip(2);  // the count again
+  }
+  return region;
+}
+
+// The bit-block records. Each holds a DIB unless its parameters are the
+// bitmap-less form's, the function's high byte in words.
+void TWmfReader::Blt(std::uint16_t function, ByteReader& r) {
+  const bool withBitmap = r.Remaining() != static_cast<std::size_t>(function >> 8) * 2;
+  std::uint32_t rop = kSrcCopy;
+  TMetaPoint src, srcSize, dest, destSize;
+  bool dibRows = false;
+  switch (function) {
+    case META_STRETCHDIB:
+      rop = r.U32();
+      r.Skip(2);  // colour usage
+      [[fallthrough]];
+    case META_DIBSTRETCHBLT:
+      if (function == META_DIBSTRETCHBLT) rop = r.U32();
+      srcSize = PointYX(r);
+      src = PointYX(r);
+      if (function == META_DIBSTRETCHBLT && !withBitmap) r.Skip(2);
+      destSize = PointYX(r);
+      dest = PointYX(r);
+      dibRows = function == META_STRETCHDIB;
+      break;
+    case META_DIBBITBLT:
+      rop = r.U32();
+      src = PointYX(r);
+      if (!withBitmap) r.Skip(2);
+      destSize = srcSize = PointYX(r);
+      dest = PointYX(r);
+      break;
+    case META_SETDIBTODEV:
+      r.Skip(2 + 2 + 2);  // colour usage, scan count, first scan: the rows the record carries
+      src = PointYX(r);
+      destSize = srcSize = PointYX(r);
+      dest = PointYX(r);
+      dibRows = true;
+      break;
+    default:  // META_PATBLT
+      rop = r.U32();
+      destSize = PointYX(r);
+      dest = PointYX(r);
+      break;
+  }
+  std::optional<TDib> dib;
+  if (withBitmap && function != META_PATBLT) {
+    dib = ReadPackedDib(r.Bytes(r.Remaining()), kMaxBitmapPixels);
+    if (!dib) return;
+  }
+  player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, dib ? &*dib : nullptr,
+                {src.X, src.Y, srcSize.X, srcSize.Y}, dibRows);
 }
 
 void TWmfReader::Play(std::uint16_t function, ByteReader r) {
@@ -237,6 +322,28 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
       break;
     }
     case META_INTERSECTCLIPRECT: p.IntersectClipRect(RectBRTL(r)); break;
+    case META_EXCLUDECLIPRECT: p.ExcludeClipRect(RectBRTL(r)); break;
+    case META_SELECTCLIPREGION: {
+      const TObject* object = objects_->Get(r.U16());
+      const auto* region = object ? std::get_if<TRegionObject>(object) : nullptr;
+      if (region) p.SelectClipRegion(region->Rects, TRegionMode::Copy, true);
+      break;
+    }
+    case META_SETROP2: {
+      const std::uint16_t mode = r.U16();
+      if (mode >= 1 && mode <= 16) dc.Rop2 = static_cast<std::uint8_t>(mode);
+      break;
+    }
+    case META_SETSTRETCHBLTMODE: {
+      const std::uint16_t mode = r.U16();
+      if (mode >= 1 && mode <= 4) dc.StretchMode = static_cast<std::uint8_t>(mode);
+      break;
+    }
+    case META_PATBLT:
+    case META_DIBBITBLT:
+    case META_DIBSTRETCHBLT:
+    case META_SETDIBTODEV:
+    case META_STRETCHDIB: Blt(function, r); break;
 
     case META_TEXTOUT: {
       const std::int16_t count = r.I16();
@@ -310,8 +417,8 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     }
     case META_CREATEPATTERNBRUSH:
     case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
-    case META_CREATEPALETTE:
-    case META_CREATEREGION: Create(TOtherObject{}); break;
+    case META_CREATEPALETTE: Create(TOtherObject{}); break;
+    case META_CREATEREGION: Create(ReadRegion(r)); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
@@ -321,8 +428,8 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     case META_DELETEOBJECT: objects_->Erase(r.U16()); break;
 
     default:
-      // Escapes, bitmaps, palettes, regions in use and raster operations
-      // draw nothing here.
+      // The records skipped on purpose, each with its reason, are listed in
+      // docs/metafiles.md.
       break;
   }
 }

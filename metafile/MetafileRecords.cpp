@@ -1,9 +1,9 @@
-#include "pictures/MetafileRecords.h"
+#include "metafile/MetafileRecords.h"
 
 #include <algorithm>
 
 #include "pictures/DecodeError.h"
-#include "pictures/MetafilePlayer.h"
+#include "metafile/MetafilePlayer.h"
 
 namespace rt::metafile {
 namespace {
@@ -38,6 +38,11 @@ TMetaBrush PatternBrush() {
   brush.Style = TMetaBrushStyle::Pattern;
   brush.Color = kPatternGrey;
   return brush;
+}
+
+void SolidWhenWide(TMetaPen& pen) {
+  if (pen.Width > 1 && pen.Style >= TMetaPenStyle::Dash && pen.Style <= TMetaPenStyle::DashDotDot)
+    pen.Style = TMetaPenStyle::Solid;
 }
 
 void SetPenEnds(TMetaPen& pen, std::uint32_t style) {

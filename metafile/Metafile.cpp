@@ -1,4 +1,6 @@
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
+
+#include <atomic>
 
 namespace rt {
 namespace {
@@ -18,8 +20,10 @@ std::size_t HeapBytes(const std::u16string& s) {
 std::size_t TMetaDisplayList::Bytes() const {
   std::size_t bytes = sizeof(*this) + HeldBytes(Records) + HeldBytes(Transforms) + HeldBytes(Styles) +
                       HeldBytes(Fonts) + HeldBytes(Points) + HeldBytes(Verbs) + HeldBytes(Advances) +
+                      HeldBytes(Clips) + HeldBytes(Blits) + HeldBytes(Pixels) +
                       HeapBytes(Chars);
   for (const TMetaFont& font : Fonts) bytes += HeapBytes(font.FaceName);
+  for (const TMetaStyle& style : Styles) bytes += HeldBytes(style.Pen.Dashes);
   return bytes;
 }
 
@@ -32,6 +36,14 @@ void TMetaDisplayList::ShrinkToFit() {
   Verbs.shrink_to_fit();
   Chars.shrink_to_fit();
   Advances.shrink_to_fit();
+  Clips.shrink_to_fit();
+  Blits.shrink_to_fit();
+  Pixels.shrink_to_fit();
+}
+
+std::uint64_t TMetafile::NextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
 }
 
 }  // namespace rt

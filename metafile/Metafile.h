@@ -72,7 +72,7 @@ struct TMetaTransform {
   friend bool operator==(const TMetaTransform&, const TMetaTransform&) = default;
 };
 
-enum class TMetaPenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Null, InsideFrame };
+enum class TMetaPenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Null, InsideFrame, User };
 enum class TMetaPenCap : std::uint8_t { Round, Square, Flat };
 enum class TMetaPenJoin : std::uint8_t { Round, Bevel, Miter };
 
@@ -82,6 +82,9 @@ struct TMetaPen {
   TMetaPenJoin Join = TMetaPenJoin::Round;
   double Width = 0;  // logical units; 0 is the thinnest line the device draws
   TColor Color = 0x000000;
+  // A user style: dash and gap lengths in turn, logical units (device
+  // pixels for a cosmetic pen).
+  std::vector<double> Dashes;
   friend bool operator==(const TMetaPen&, const TMetaPen&) = default;
 };
 
@@ -114,6 +117,9 @@ struct TMetaFont {
 // (two control points and the end point), Close none.
 enum class TMetaVerb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
 
+// SetROP2's modes: R2_BLACK 1 .. R2_WHITE 16; R2_COPYPEN draws plainly.
+inline constexpr std::uint8_t kR2CopyPen = 13;
+
 enum class TMetaFillRule : std::uint8_t { Alternate, Winding };
 enum class TMetaHAlign : std::uint8_t { Left, Center, Right };
 enum class TMetaVAlign : std::uint8_t { Top, Baseline, Bottom };
@@ -131,9 +137,10 @@ struct TMetaStyle {
   // cells of text are filled with BackColor.
   bool OpaqueBackground = false;
   TColor BackColor = 0xFFFFFF;
-  // The clip rectangle in picture units, when one was set.
-  bool Clipped = false;
-  TMetaRect Clip;
+  // Index into the list's Clips; 0 draws unclipped.
+  std::uint32_t Clip = 0;
+  // Lines and fills: the binary raster operation (R2_ of SetROP2).
+  std::uint8_t Rop2 = kR2CopyPen;
   // Text.
   TColor TextColor = 0x000000;
   std::uint32_t Font = 0;  // index into the list's Fonts
@@ -146,6 +153,41 @@ enum class TMetaRecordKind : std::uint8_t {
   Ellipse,    // points: two corners of the box
   Path,       // points and verbs: polylines, polygons, poly-polygons, lines, Bézier curves, arcs, GDI paths
   Text,       // points: the origin, then two corners of the text box; characters, and their advances
+  Blit,       // points: two corners of the destination, the source's corner and size; FirstItem: into Blits
+};
+
+// Combining a clip with the one before, as GDI's region modes do.
+enum class TRegionMode : std::uint8_t { And, Or, Xor, Diff, Copy };
+
+// One step of a clip: the clip `Parent` combined with a shape (picture units;
+// its points and verbs are runs of the list's arrays). Clips[0] is no clip.
+struct TMetaClip {
+  std::uint32_t Parent = 0;
+  TRegionMode Mode = TRegionMode::Copy;
+  TMetaFillRule FillRule = TMetaFillRule::Alternate;
+  std::uint32_t FirstPoint = 0;
+  std::uint32_t PointCount = 0;
+  std::uint32_t FirstVerb = 0;
+  std::uint32_t VerbCount = 0;
+  friend bool operator==(const TMetaClip&, const TMetaClip&) = default;
+};
+
+// Raster operations of bit-block transfers (ROP3 codes) the player names.
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+
+// How GDI shrinks a bitmap: BLACKONWHITE 1, WHITEONBLACK 2, COLORONCOLOR 3
+// drop rows and columns; HALFTONE 4 averages them.
+inline constexpr std::uint8_t kHalftone = 4;
+
+// A bit-block transfer: a source bitmap (or none, for the raster operations
+// that only combine the brush and the destination) and how it is combined.
+struct TMetaBlit {
+  std::uint32_t Rop = kSrcCopy;
+  std::uint8_t StretchMode = 1;
+  bool HasSource = false;
+  std::int32_t Width = 0;   // of the source bitmap
+  std::int32_t Height = 0;
+  std::size_t FirstPixel = 0;  // into Pixels: Width x Height colours, top row first
 };
 
 // One drawing record. It holds no geometry of its own: its points, verbs,
@@ -182,6 +224,9 @@ struct TMetaDisplayList {
   std::vector<TMetaVerb> Verbs;
   std::u16string Chars;
   std::vector<double> Advances;
+  std::vector<TMetaClip> Clips = {TMetaClip{}};
+  std::vector<TMetaBlit> Blits;
+  std::vector<TColor> Pixels;
 
   // The memory the list holds, face names included.
   std::size_t Bytes() const;
@@ -192,7 +237,7 @@ struct TMetaDisplayList {
 class TMetafile final : public TGraphic {
  public:
   TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame, TMetaDisplayList list)
-      : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)) {}
+      : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)), serial_(NextSerial()) {}
 
   TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
   std::int32_t Width() const override { return width_; }
@@ -203,6 +248,23 @@ class TMetafile final : public TGraphic {
   const TMetaDisplayList& List() const { return list_; }
   const std::vector<TMetaRecord>& Records() const { return list_.Records; }
   const std::vector<TMetaTransform>& Transforms() const { return list_.Transforms; }
+  const std::vector<TMetaClip>& Clips() const { return list_.Clips; }
+  // The points and verbs of a clip step.
+  std::span<const TMetaPoint> PointsOf(const TMetaClip& c) const {
+    return std::span(list_.Points).subspan(c.FirstPoint, c.PointCount);
+  }
+  std::span<const TMetaVerb> VerbsOf(const TMetaClip& c) const {
+    return std::span(list_.Verbs).subspan(c.FirstVerb, c.VerbCount);
+  }
+  const TMetaBlit& BlitOf(const TMetaRecord& r) const { return list_.Blits.at(r.FirstItem); }
+  // The source bitmap of a blit: its colours, top row first.
+  std::span<const TColor> PixelsOf(const TMetaBlit& b) const {
+    return std::span(list_.Pixels)
+        .subspan(b.FirstPixel, static_cast<std::size_t>(b.Width) * static_cast<std::size_t>(b.Height));
+  }
+  // A number no other metafile of this run has: what a drawing made of this
+  // one is kept under.
+  std::uint64_t Serial() const { return serial_; }
 
   // Picture units to a target rectangle: Frame() onto `target`. An empty
   // frame maps everything onto the target's top-left corner.
@@ -253,6 +315,8 @@ class TMetafile final : public TGraphic {
   std::int32_t height_;
   TMetaRect frame_;
   TMetaDisplayList list_;
+  std::uint64_t serial_;
+  static std::uint64_t NextSerial();
 };
 
 }  // namespace rt

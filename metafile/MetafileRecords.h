@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pictures/ByteReader.h"
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace rt::metafile {
 
@@ -19,6 +19,9 @@ TColor ColorRef(std::uint32_t v);
 TMetaBrush LogBrush(std::uint32_t style, TColor color, std::uint32_t hatch);
 // A brush of a pattern bitmap: the bitmap is not kept, so it is drawn grey.
 TMetaBrush PatternBrush();
+// A pen wider than one logical unit draws its dashes solid, as GDI's
+// CreatePen makes it.
+void SolidWhenWide(TMetaPen& pen);
 // The end cap and the join of a pen's style bits.
 void SetPenEnds(TMetaPen& pen, std::uint32_t style);
 

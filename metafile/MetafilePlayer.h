@@ -6,24 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <queue>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafileBitmap.h"
 
 namespace rt::metafile {
 
-// The largest metafile read. Real drawings are far smaller. The display list
-// takes memory in proportion to the file: 36 bytes a record and 16 a point,
-// so five times the 14 bytes of a WMF rectangle, seven times the 10 of a WMF
-// line, and at most a little over twelve times the 22 of a WMF pie, whose
-// whole ellipse becomes fourteen points of Bézier curves. It also bounds
-// the number of records: at least 6 bytes each.
-inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
 // Drawing records kept: beyond this a "drawing" is no longer a picture one
 // draws but a dump, and the list would pass a few hundred megabytes.
 inline constexpr std::size_t kMaxDisplayRecords = 1'000'000;
@@ -38,6 +31,12 @@ inline constexpr std::size_t kMaxPolygons = 100'000;
 inline constexpr std::size_t kMaxTextChars = 32'767;
 // Nested SaveDC levels: every level copies the whole state.
 inline constexpr std::size_t kMaxSavedStates = 1'024;
+// Steps one clip is combined of: each is a boolean operation of shapes when
+// it is drawn. Writers clip a shape or two deep; rectangles intersected with
+// rectangles stay one step.
+inline constexpr std::size_t kMaxClipSteps = 256;
+// Dash and gap lengths of a user pen style: GDI takes at most 16.
+inline constexpr std::size_t kMaxUserDashes = 16;
 
 // A path as the player builds it, before it becomes a record.
 struct TMetaPath {
@@ -47,10 +46,14 @@ struct TMetaPath {
 
 enum class TMapMode : std::uint8_t { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips, Isotropic, Anisotropic };
 
-// An object of a file's object table. Palettes, regions, colour spaces and
-// the like hold a slot but draw nothing.
+// An object of a file's object table. A region keeps its rectangles, to be
+// selected as the clip; palettes, colour spaces and the like hold a slot but
+// draw nothing.
 struct TOtherObject {};
-using TObject = std::variant<std::monostate, TMetaPen, TMetaBrush, TMetaFont, TOtherObject>;
+struct TRegionObject {
+  std::vector<TMetaRect> Rects;
+};
+using TObject = std::variant<std::monostate, TMetaPen, TMetaBrush, TMetaFont, TRegionObject, TOtherObject>;
 
 class TObjectTable {
  public:
@@ -96,12 +99,12 @@ struct TDcState {
   bool ArcClockwise = false;
   TMetaPoint Position{0, 0};
 
-  bool Clipped = false;
-  TMetaRect Clip;  // picture units
+  std::uint32_t Clip = 0;  // into the list's Clips
+  std::uint8_t Rop2 = kR2CopyPen;
+  std::uint8_t StretchMode = 1;  // BLACKONWHITE, GDI's default
 };
 
 enum class TArcKind : std::uint8_t { Arc, ArcTo, Chord, Pie };
-enum class TRegionMode : std::uint8_t { And, Or, Xor, Diff, Copy };
 
 // GDI text alignment flags.
 inline constexpr std::uint32_t kTaUpdateCp = 0x01;
@@ -165,10 +168,19 @@ class TPlayer {
   void StrokePath() { DrawPath(true, false); }
   void StrokeAndFillPath() { DrawPath(true, true); }
 
-  // Clipping: a rectangle in logical units, or region rectangles in picture
-  // units (EMF regions are in device units). A region is kept as its bounds.
-  void IntersectClipRect(const TMetaRect& box);
-  void SelectClipRegion(const TMetaRect* bounds, TRegionMode mode);
+  // Clipping: a rectangle in logical units; region rectangles in picture
+  // units (EMF regions are in device units) or, `logical`, in logical
+  // units; the closed path. No rectangles with Copy drop the clip.
+  void IntersectClipRect(const TMetaRect& box) { ClipRect(box, TRegionMode::And); }
+  void ExcludeClipRect(const TMetaRect& box) { ClipRect(box, TRegionMode::Diff); }
+  void SelectClipRegion(std::span<const TMetaRect> rects, TRegionMode mode, bool logical);
+  void SelectClipPath(TRegionMode mode);
+
+  // A bit-block transfer to `dest` (logical units) from the source rectangle
+  // `src` of `dib` (bitmap pixels; no bitmap for a raster operation of the
+  // brush and the destination alone). The DIB records address a bottom-up
+  // bitmap's rows from the bottom (dibRows).
+  void Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TMetaRect src, bool dibRows);
 
   // The extent of everything drawn, in picture units; false when nothing is.
   bool DrawnBounds(TMetaRect& out) const;
@@ -203,18 +215,22 @@ class TPlayer {
   bool figureOpen_ = false;
   TMetaPath path_;
   TMetaTransform pathTransform_;
+
+  // What the player knows of each clip step: how deep it is, and the
+  // rectangle it keeps when it is one (picture units).
+  struct TClipInfo {
+    std::size_t Depth = 0;
+    bool IsRect = false;
+    TMetaRect Rect;
+  };
+  std::vector<TClipInfo> clipInfo_ = {TClipInfo{}};
+  std::size_t bitmapPixels_ = 0;
+  void ClipRect(const TMetaRect& box, TRegionMode mode);
+  // Combines the clip with a shape in picture units.
+  void Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode, const TMetaRect* rect);
 };
 
 // Throws Malformed unless every component is finite.
 void CheckFinite(const TMetaTransform& m);
-// 8-bit text of a font's character set, as UTF-16.
-std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8_t charSet);
-
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);
-std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
-
-// A picture's width or height in screen pixels, rounded as MulDiv rounds;
-// a size beyond 32 bits is a damaged file.
-std::int32_t ScreenPixels(double value);
 
 }  // namespace rt::metafile

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "pictures/ByteSource.h"
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace rt {
 

@@ -27,9 +27,11 @@ set(rules
   # The entry point starts the Qt face.
   "app/main.cpp:app/,qt/,runtime/**"
   # The Qt face draws pictures through the one entry of its picture drawing.
-  "qt:qt/,qt/pictures/PictureDrawing.h,app/,runtime/**,pictures/"
+  "qt:qt/,qt/pictures/PictureDrawing.h,qt/accessibility/,app/,runtime/**,pictures/"
   # Drawing pictures with Qt needs the pictures and no window.
   "qt/pictures:qt/pictures/,metafile/,pictures/"
+  # What a screen reader is told beyond Qt's own needs Qt's widgets only.
+  "qt/accessibility:qt/accessibility/"
   # The tools run the window's logic without a window, and draw pictures as
   # the picture box does.
   "tools:tools/,app/,engine/,runtime/**,pictures/,qt/pictures/PictureDrawing.h"

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "qt/Accessibility.h"
+#include "qt/accessibility/Accessibility.h"
 #include "qt/GroupBoxStyle.h"
 #include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"

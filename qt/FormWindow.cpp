@@ -12,7 +12,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "qt/Accessibility.h"
+#include "qt/accessibility/Accessibility.h"
 #include "qt/PaneView.h"
 #include "qt/QtText.h"
 #include "runtime/components/Application.h"

@@ -1,6 +1,7 @@
 #include "runtime/components/PictureDescription.h"
 
-#include "pictures/Metafile.h"
+// The metafile as its reader hands it over, to tell EMF from WMF.
+#include "metafile/MetafileReader.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 

@@ -1,4 +1,4 @@
-#include "qt/Accessibility.h"
+#include "qt/accessibility/Accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

@@ -5,8 +5,8 @@
 // program's own appends. After each edit the model's text is the widget's
 // mapped back, the widget has a block for each of its segments, and its
 // lines are those of the same text set afresh. The input's first byte picks
-// the starting text's length, each edit then takes a few bytes.
-// FACEID_FUZZ_CODEPAGE picks the code page (Big5 unless set).
+// the code page (Big5 or UTF-8) and the starting text's length, each edit
+// then takes a few bytes.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -140,8 +140,6 @@ void Edit(TPane& pane, const std::uint8_t*& at, const std::uint8_t* end) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const char* page = ::getenv("FACEID_FUZZ_CODEPAGE");
-  if (!rt::UseCodePage(page ? page : "BIG5")) rt::UseCodePage("UTF-8");
   static QApplication app(*argc, *argv);
   // The edits done, for a run's figure.
   atexit([] { fprintf(stderr, "pane edits checked: %zu\n", edits); });
@@ -155,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* end = data + size;
   // The starting text: the input's next bytes as the model's, up to a
   // length the first byte gives.
+  const bool utf8 = (*at & 0x80) != 0;
+  if (utf8 != rt::CodePageIsUtf8() && !rt::UseCodePage(utf8 ? "UTF-8" : "BIG5")) abort();
   const std::size_t start = std::min<std::size_t>(*at++ % 64, static_cast<std::size_t>(end - at));
   pane.Memo.Lines.SetText(std::string(reinterpret_cast<const char*>(at), start));
   at += start;

@@ -17,8 +17,10 @@ class TTextPane {
   // (its breaks may double when LF becomes CR LF), measured by what the
   // window's pane then shows at once: its widget keeps about 110 bytes and
   // 2 us for every line. 4 MiB hold a data file of 200,000 entries of 20
-  // bytes, shown in half a second (window_bench BM_PaneLoad). A larger file,
-  // or one picked by mistake, is refused at once from its size.
+  // bytes, shown in half a second (window_bench BM_PaneLoad); the most lines
+  // a file can bring, four million empty ones, take Qt's own text box 15 s
+  // and 2.8 GB (full_pane_bench BM_BarePane). A larger file, or one picked
+  // by mistake, is refused at once from its size.
   static constexpr std::size_t MEMO_CAPACITY = std::size_t{4} << 20;
   // What a pane may grow to line by line, as the program appends its lines
   // and the user edits them: the widget shows each change as it comes, so

@@ -24,12 +24,30 @@ bool IsDocumentBreak(char32_t c) {
 // In one pass: QString::replace moves the rest of the string for each batch
 // of matches, which for a text of line breaks is quadratic.
 QString PaneDisplayText(std::string_view text) {
-  const std::u16string unicode = rt::ToUnicode(text);
+  std::u16string unicode = rt::ToUnicode(text);
+  const auto isCrLf = [&](std::size_t i) {
+    return unicode[i] == u'\r' && i + 1 < unicode.size() && unicode[i + 1] == u'\n';
+  };
+  // Breaks other than CR LF are rare: a text without one is shortened where
+  // it stands.
+  bool plain = true;
+  for (std::size_t i = 0; i < unicode.size() && plain; ++i) {
+    if (isCrLf(i))
+      ++i;
+    else
+      plain = !IsDocumentBreak(unicode[i]);
+  }
+  if (plain) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < unicode.size(); ++i)
+      if (!isCrLf(i)) unicode[kept++] = unicode[i];
+    return QString::fromUtf16(unicode.data(), static_cast<qsizetype>(kept));
+  }
   std::u16string shown;
-  shown.reserve(unicode.size());
+  shown.reserve(unicode.size() + 8);
   for (std::size_t i = 0; i < unicode.size(); ++i) {
     const char16_t c = unicode[i];
-    if (c == u'\r' && i + 1 < unicode.size() && unicode[i + 1] == u'\n') {
+    if (isCrLf(i)) {
       shown.push_back(u'\n');
       ++i;
     } else if (IsDocumentBreak(c)) {

@@ -36,14 +36,6 @@ double SquaredDistance(const FeatureVector& a, const FeatureVector& b) {
   return sum;
 }
 
-void SquaredDistances(const FeatureVector& probe, const FeatureVector* const (&rows)[DISTANCE_LANES],
-                      double (&distances)[DISTANCE_LANES]) {
-  double sums[DISTANCE_LANES] = {};
-  for (std::size_t j = 0; j < probe.size(); ++j)
-    for (std::size_t k = 0; k < DISTANCE_LANES; ++k) sums[k] = AddSquare(sums[k], probe[j], (*rows[k])[j]);
-  for (std::size_t k = 0; k < DISTANCE_LANES; ++k) distances[k] = sums[k];
-}
-
 std::string FeatureLine(std::int32_t j, double value) {
   std::string line = rt::Text(rt::TextId::FeatureWord);
   line += rt::IntToStr(j + 1);

@@ -25,13 +25,6 @@ void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& feat
 // precision, the sum rounded to double after every term, j in order.
 double SquaredDistance(const FeatureVector& a, const FeatureVector& b);
 
-// The distances from probe to DISTANCE_LANES rows at once, each exactly as
-// SquaredDistance measures it: the sums are independent, and running them
-// side by side spares the wait for one rounding store and reload per term.
-inline constexpr std::size_t DISTANCE_LANES = 4;
-void SquaredDistances(const FeatureVector& probe, const FeatureVector* const (&rows)[DISTANCE_LANES],
-                      double (&distances)[DISTANCE_LANES]);
-
 // A training listing's line: "Feature" + (j + 1) + " = " + the value.
 std::string FeatureLine(std::int32_t j, double value);
 

@@ -22,14 +22,6 @@ struct TDataEntry {
 // part of a double-byte character, so the split is safe in every code page.
 TDataEntry SplitDataLine(std::string_view line);
 
-// The folder part of a file name, without the final slash; empty when the
-// name has no folder ("/" for a file at the root).
-std::string FolderOf(std::string_view fileName);
-
-// The folder of a file name as an absolute path: a relative name is taken
-// under the current directory. Empty when the current directory is unknown.
-std::string AbsoluteFolderOf(std::string_view fileName);
-
 // The file a picture path names: an absolute path as it is, a relative one
 // under dataFolder (the folder of the data file the pane was loaded from), or
 // under the current directory when dataFolder is empty.

@@ -9,7 +9,9 @@
 #include "app/Search.h"
 #include "pictures/BmpReader.h"
 #include "runtime/components/Application.h"
+#include "runtime/components/PictureKinds.h"
 #include "runtime/components/TickCount.h"
+#include "runtime/text/Folder.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 
@@ -33,17 +35,20 @@ constexpr const app::TComponentLayout& LayoutRow(std::string_view name) {
 static_assert(LayoutRow("Image1").Width * rt::MAX_DRAW_SCALE <= rt::kBmpKeptColumns &&
               LayoutRow("Image1").Height * rt::MAX_DRAW_SCALE <= rt::kBmpKeptRows);
 
+std::string FilterEntry(TextId description, const std::string& patterns) {
+  return Text(description) + " (" + patterns + ")|" + patterns;
+}
+
 std::string PictureFilter() {
-  std::string filter;
-  for (const app::TFilterEntry& entry : app::layout::kPictureFilter) {
-    if (!filter.empty()) filter += '|';
-    filter += Text(entry.Description);
-    filter += " (";
-    filter += entry.Patterns;
-    filter += ")|";
-    filter += entry.Patterns;
+  std::string all;
+  std::string entries;
+  for (const rt::TPictureKind& kind : rt::kPictureKinds) {
+    const std::string patterns = std::string("*.") + kind.Extension;
+    if (!all.empty()) all += ';';
+    all += patterns;
+    entries += '|' + FilterEntry(kind.FilterDescription, patterns);
   }
-  return filter;
+  return FilterEntry(app::layout::kPictureFilterAll, all) + entries;
 }
 
 }  // namespace
@@ -52,6 +57,7 @@ TForm1::TForm1() : TickSource(rt::GetTickCount) {
   const app::TWindowLayout& window = app::layout::kForm1Window;
   Caption = Text(window.Caption);
   Bounds = {window.Left, window.Top, window.Width, window.Height};
+  Font = {window.FontName, window.FontHeight};
 
   rt::TControl* const members[] = {&Button1, &Button2, &Button3,   &Button4,   &Button5, &Button6,
                                    &Button7, &GroupBox1, &GroupBox2, &GroupBox3, &Image1,  &Memo1,
@@ -203,7 +209,7 @@ void TForm1::Button5Click() {
 void TForm1::LoadDataFile(const std::string& file) {
   LastFileName = file;
   Memo3.Lines.LoadFromFile(LastFileName);
-  DataFolder = app::AbsoluteFolderOf(LastFileName);
+  DataFolder = rt::FolderOf(LastFileName);
   Memo1.Lines.Add(Text(TextId::FileOpened));
 }
 

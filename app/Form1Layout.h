@@ -3,7 +3,8 @@
 // itself, then every component in tab order with its frame, position, size and
 // caption (or, for a text pane, its first line). Positions and sizes are
 // pixels at the design resolution of 120 pixels per inch, relative to the frame.
-// TForm1's constructor builds its components from this table and nothing else.
+// TForm1's constructor builds the window and its components from this table
+// and nothing else; the open-picture dialog's entries follow rt::kPictureKinds.
 #include <cstdint>
 #include <optional>
 
@@ -26,11 +27,6 @@ struct TComponentLayout {
   const char* Parent;  // null: the window
   std::int32_t Left, Top, Width, Height;
   std::optional<rt::TextId> Text;  // caption, or a text pane's first line
-};
-
-struct TFilterEntry {
-  rt::TextId Description;
-  const char* Patterns;
 };
 
 // The table's own namespace keeps the enumerators it spells out short here
@@ -68,15 +64,10 @@ inline constexpr TComponentLayout kForm1Layout[] = {
 inline constexpr rt::TextId kRadioGroup1Items[] = {ModeFeatureExtract, ModeAnalysis};
 inline constexpr std::int32_t kRadioGroup1ItemIndex = 0;
 
-// OpenPictureDialog1's filter entries: each description is shown followed by
-// its patterns in parentheses, the "All" entry first and selected.
-inline constexpr TFilterEntry kPictureFilter[] = {
-    {FilterAll, "*.bmp;*.ico;*.emf;*.wmf"},
-    {FilterBitmaps, "*.bmp"},
-    {FilterIcons, "*.ico"},
-    {FilterEnhancedMetafiles, "*.emf"},
-    {FilterMetafiles, "*.wmf"},
-};
+// OpenPictureDialog1's filter: the "All" entry with every picture kind's
+// pattern, then one entry per kind (rt::kPictureKinds); each description is
+// shown followed by its patterns in parentheses, the "All" entry selected.
+inline constexpr rt::TextId kPictureFilterAll = FilterAll;
 inline constexpr std::int32_t kPictureFilterIndex = 1;
 
 // OpenDialog1 and SaveDialog1.

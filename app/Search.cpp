@@ -28,19 +28,8 @@ std::vector<TMatch> NearestEntries(const FeatureVector& probe, std::span<const F
   std::vector<TMatch> kept;
   if (k == 0) return kept;
   kept.reserve(std::min(k, count));
-  // Entries are measured DISTANCE_LANES at a time, in order; lanes past the
-  // last entry measure the probe against itself and are ignored.
-  for (std::size_t first = 0; first < count; first += DISTANCE_LANES) {
-    const std::size_t lanes = std::min(DISTANCE_LANES, count - first);
-    const FeatureVector* lane[DISTANCE_LANES];
-    for (std::size_t l = 0; l < DISTANCE_LANES; ++l) {
-      const std::size_t entry = first + l;
-      lane[l] = l >= lanes ? &probe : entry < rows.size() ? &rows[entry] : &kZeroRow;
-    }
-    double distances[DISTANCE_LANES];
-    SquaredDistances(probe, lane, distances);
-    for (std::size_t l = 0; l < lanes; ++l) Offer(kept, k, {first + l, distances[l]});
-  }
+  for (std::size_t entry = 0; entry < count; ++entry)
+    Offer(kept, k, {entry, SquaredDistance(probe, entry < rows.size() ? rows[entry] : kZeroRow)});
   return kept;
 }
 

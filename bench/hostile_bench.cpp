@@ -1,8 +1,9 @@
 // Files that used to hold the window for seconds to minutes: hostile
-// metafiles drawn as the picture box and the open dialog's preview draw them
-// (goal: at most 50 ms each, whatever the file), the PNG bomb's load, and
-// the WMF object table filled and churned.
-#ifdef FACEID_BENCH_WINDOW
+// metafiles drawn as the picture box and the open dialog's preview first
+// draw them (goal: no more than the drawing's deadline, kMaxDrawTime, and a
+// look at the clock, whatever the file; later paints copy the drawn image),
+// the PNG bomb's load, and the WMF object table filled and churned.
+#ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -15,8 +16,9 @@
 
 #include "bench/OffscreenApplication.h"
 #include "pictures/Graphic.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/MetafileRaster.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "runtime/components/Picture.h"
 #include "tests/HostileMetafiles.h"
 #include "tests/PngBuilder.h"
@@ -70,6 +72,7 @@ void BM_HostileMetafileDrawing(benchmark::State& state) {
   for (const TLoaded& f : files) Draw(*f.Graphic, preview);  // glyph caches and fonts, as a first paint fills them
   for (auto _ : state) {
     for (std::size_t i = 0; i < files.size(); ++i) {
+      qtface::ForgetMetafileImages();
       const auto start = std::chrono::steady_clock::now();
       Draw(*files[i].Graphic, preview);
       total[i] += Milliseconds(start);

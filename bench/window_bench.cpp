@@ -4,7 +4,7 @@
 // 200,000 entries with Chinese labels (goal: at most 1 s to show, 16 ms a
 // keystroke) and one line of 1 MiB (at most 1 s), in a Big5 and a UTF-8
 // code page.
-#ifdef FACEID_BENCH_WINDOW
+#ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>

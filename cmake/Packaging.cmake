@@ -4,6 +4,9 @@ set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/faceid)
 set(built_docs ${CMAKE_BINARY_DIR}/docs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres list: the AppStream metadata.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/io.github.faceid_developers.faceid.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/faceid.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The PNG sizes drawn by cmake/Icons.cmake.
 get_property(icon_dir GLOBAL PROPERTY FACEID_ICON_DIR)
@@ -64,6 +67,9 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebugPackage.cmake)
 # Chinese captions need a font with CJK coverage; Qt needs a platform plugin;
 # the dialogs speak the locale's language with Qt's translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n")
+# On a Wayland desktop the window runs natively with it, sharp on a scaled
+# screen; without it, through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Lists pictures of people in a data file, trains on them, and names the\nperson a picture shows by the nearest of 20 eigenvector features.\nIncludes faceid-inspect, which prints what the program reads of a picture,\nand faceid-identify, which names many probes at once and measures how well\nthe features tell the people of a data set apart.")
 include(CPack)

@@ -39,8 +39,9 @@ const TStartVector& StartVector() {
 TPWD::Ptr TPWD::Create() {
   // calloc creates the engine (a type of trivial lifetime) with every member
   // zero. Its fresh pages are the system's zero pages until written, so the
-  // start does not write 2.4 MB (that took a twentieth of the window's start)
-  // and a capture touches only the pages of the cells it fills.
+  // start does not write 2.4 MB (that took a twentieth of the window's start
+  // in bench/startup) and a capture touches only the pages of the cells it
+  // fills.
   void* memory = std::calloc(1, sizeof(TPWD));
   if (memory == nullptr) throw std::bad_alloc();
   return Ptr(static_cast<TPWD*>(memory));

@@ -16,8 +16,8 @@
 #include <span>
 
 #include "pictures/DecodeError.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/PictureDrawing.h"
 
 // Fontconfig keeps the patterns it has matched in caches that point into
 // one another by offsets rather than pointers, so the leak checker cannot
@@ -44,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)metafile->TransformOf(record);
     (void)metafile->StyleOf(record);
     if (record.Kind == rt::TMetaRecordKind::Text) (void)metafile->FontOf(record);
+    if (record.Kind == rt::TMetaRecordKind::Blit) {
+      const rt::TMetaBlit& blit = metafile->BlitOf(record);
+      const std::size_t pixels = static_cast<std::size_t>(blit.Width) * static_cast<std::size_t>(blit.Height);
+      if (blit.HasSource && blit.FirstPixel + pixels > metafile->List().Pixels.size()) __builtin_trap();
+    }
     if (record.Kind == rt::TMetaRecordKind::Path) {
       std::size_t needed = 0;
       for (rt::TMetaVerb verb : metafile->VerbsOf(record))

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "qt/GroupBoxStyle.h"
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"
 
 namespace qtface {

@@ -32,7 +32,8 @@ bool HaveDisplay(int argc, char** argv) {
 std::string NoDisplayMessage(std::string_view program) {
   std::string name(program.empty() ? std::string_view("faceid") : program);
   return name + ": no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                "run it on a desktop, or under a virtual X server: xvfb-run -a " + name + "\n";
+                "run it on a desktop, or under a virtual X server: sudo apt install xvfb xauth, then xvfb-run -a " +
+         name + " (the README's Troubleshooting says how to see the window there)\n";
 }
 
 }  // namespace qtface

@@ -19,7 +19,8 @@ using TEnvironment = std::function<const char*(const char*)>;
 bool HaveDisplay(const TEnvironment& environment, const std::vector<std::string_view>& arguments);
 bool HaveDisplay(int argc, char** argv);
 
-// The line to print when there is none.
+// The line to print when there is none. ./run prints it as well, by starting
+// the program as "./run", and the README quotes it.
 std::string NoDisplayMessage(std::string_view program);
 
 }  // namespace qtface

@@ -15,6 +15,7 @@
 #include "qt/QtText.h"
 #include "runtime/components/Application.h"
 #include "runtime/components/Picture.h"
+#include "runtime/components/PictureKinds.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/NumberText.h"
 
@@ -51,18 +52,19 @@ double PrimaryScreenDpi() {
 TDroppedFile ClassifyDroppedFile(std::string_view path) {
   const std::string ext = rt::AsciiLower(rt::ExtensionOf(path));
   if (ext == "txt") return TDroppedFile::DataFile;
-  if (ext == "bmp" || ext == "ico" || ext == "emf" || ext == "wmf") return TDroppedFile::Picture;
+  if (rt::PictureKindOf(path) != nullptr) return TDroppedFile::Picture;
   return TDroppedFile::None;
 }
 
-QFont WindowFont(const TScreenScale& scale) {
-  QFont font(QStringLiteral("Sans Serif"));
-  // Latin text in the system's sans-serif, the Chinese captions from a face
-  // that has them.
-  font.setFamilies({QStringLiteral("Sans Serif"), QStringLiteral("Noto Sans CJK TC")});
+QFont WindowFont(const rt::TFont& design, const TScreenScale& scale) {
+  const QString family = QString::fromStdString(design.Name);
+  QFont font(family);
+  // The design's family where the system has it; else Latin text in the
+  // system's sans-serif, the Chinese captions from a face that has them.
+  font.setFamilies({family, QStringLiteral("Sans Serif"), QStringLiteral("Noto Sans CJK TC")});
   font.setStyleHint(QFont::SansSerif);
   font.setWeight(QFont::Normal);
-  font.setPixelSize(std::max(1, scale.Pixels(DESIGN_FONT_HEIGHT)));
+  font.setPixelSize(std::max(1, scale.Pixels(design.Height)));
   return font;
 }
 
@@ -78,7 +80,7 @@ TFormWindow::TFormWindow(rt::TForm& form, const TScreenScale& scale, QWidget* pa
   const QRect bounds = scale_.Rect(form.Bounds);
   move(bounds.topLeft());
   resize(bounds.size());
-  setFont(WindowFont(scale_));
+  setFont(WindowFont(form.Font, scale_));
   QPalette colours = palette();
   colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
   setPalette(colours);

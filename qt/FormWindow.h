@@ -20,13 +20,13 @@ namespace qtface {
 class TPaneView;
 
 // What a dropped file is, by its extension in any case: a data file (txt) or
-// a picture (bmp, ico, emf, wmf); anything else is not taken.
+// a picture (a row of rt::kPictureKinds); anything else is not taken.
 enum class TDroppedFile { None, DataFile, Picture };
 TDroppedFile ClassifyDroppedFile(std::string_view path);
 
-// The window font: the system's sans-serif (with a Chinese fallback, for the
-// captions) at the design's character height, scaled.
-QFont WindowFont(const TScreenScale& scale);
+// The window font: the design's family, else the system's sans-serif (with a
+// Chinese fallback, for the captions), at the design's character height, scaled.
+QFont WindowFont(const rt::TFont& design, const TScreenScale& scale);
 
 class TFormWindow final : public QWidget {
   Q_OBJECT

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "pictures/BmpReader.h"
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"

@@ -24,7 +24,4 @@ class TScreenScale {
   double dpi_;
 };
 
-// The design's character height of the window font, in design pixels.
-inline constexpr std::int32_t DESIGN_FONT_HEIGHT = 14;
-
 }  // namespace qtface

@@ -24,7 +24,8 @@ struct THostileMetafile {
 // Test names and failures show a file by its name.
 inline void PrintTo(const THostileMetafile& f, std::ostream* os) { *os << f.Name; }
 
-// The set; `full` builds them at the sizes that took minutes (up to 47 MB),
+// The set; `full` builds them at the sizes that took minutes (up to 47 MB;
+// bench/hostile_bench.cpp draws them),
 // otherwise at sizes that still go past every limit but load quickly.
 std::vector<THostileMetafile> HostileMetafiles(bool full);
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/Metafile.h"
+#include "metafile/Metafile.h"
 
 namespace testing_support {
 

@@ -69,6 +69,22 @@ CtypeLocaleScope::~CtypeLocaleScope() { std::setlocale(LC_CTYPE, previous_.c_str
 
 std::string TestData(std::string_view relative) { return std::string(FACEID_TESTDATA) + "/" + std::string(relative); }
 
+std::vector<std::vector<std::string>> ReadManifest(std::string_view set) {
+  std::ifstream in(TestData(std::string(set) + "/MANIFEST.tsv"));
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);  // the column names
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    std::string field;
+    while (std::getline(split, field, '\t')) fields.push_back(field);
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
 std::string MessageOf(const std::function<void()>& action) {
   try {
     action();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -61,6 +62,11 @@ class CtypeLocaleScope {
 inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
 
 std::string TestData(std::string_view relative);
+
+// A test data set's MANIFEST.tsv (set: "bmpsuite", "ico", ...): the fields
+// of each line after the column names, split at tabs; empty lines are
+// skipped, and a missing file gives no rows.
+std::vector<std::vector<std::string>> ReadManifest(std::string_view set);
 
 // The message of the rt::Exception the action throws, or "(no exception)".
 std::string MessageOf(const std::function<void()>& action);

@@ -3,10 +3,6 @@
 // resolution, and the feature listings.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <climits>
-
 #include "app/Analysis.h"
 #include "app/DataFile.h"
 #include "app/Report.h"
@@ -98,16 +94,6 @@ TEST(SquaredDistance, RoundsEachTermAsTheExtendedUnitDoes) {
   app::FeatureVector ones{};
   ones.fill(1.0);
   EXPECT_EQ(app::SquaredDistance(ones, app::FeatureVector{}), 20.0);
-
-  // Side by side, every lane measures as the single distance does.
-  const app::FeatureVector zeros{};
-  const app::FeatureVector* const lanes[app::DISTANCE_LANES] = {&zeros, &row, &ones, &probe};
-  double distances[app::DISTANCE_LANES] = {-1, -1, -1, -1};
-  app::SquaredDistances(probe, lanes, distances);
-  for (std::size_t k = 0; k < app::DISTANCE_LANES; ++k)
-    EXPECT_EQ(distances[k], app::SquaredDistance(probe, *lanes[k])) << k;
-  EXPECT_EQ(distances[1], FromHex("0x1.29d2ac0cd7a27p+1"));
-  EXPECT_EQ(distances[3], 0.0);
 }
 
 struct TSplitCase {
@@ -153,18 +139,6 @@ TEST(ResolvePicturePath, PutsRelativePathsUnderTheDataFolder) {
     SCOPED_TRACE(c.Path);
     EXPECT_EQ(app::ResolvePicturePath(c.Path, c.Folder), c.Resolved);
   }
-}
-
-TEST(FolderOf, IsTheAbsoluteFolderOfTheDataFile) {
-  EXPECT_EQ(app::FolderOf("/data/list.txt"), "/data");
-  EXPECT_EQ(app::FolderOf("/list.txt"), "/");
-  EXPECT_EQ(app::FolderOf("list.txt"), "");
-  char cwd[PATH_MAX];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  const std::string here = cwd;
-  EXPECT_EQ(app::AbsoluteFolderOf("/data/list.txt"), "/data");
-  EXPECT_EQ(app::AbsoluteFolderOf("list.txt"), here);
-  EXPECT_EQ(app::AbsoluteFolderOf("sub/list.txt"), (here == "/" ? "" : here) + "/sub");
 }
 
 TEST(FeatureLines, NameTheFeatureFromOneAndListTheProbeIndented) {

@@ -9,9 +9,14 @@
 #include "app/Analysis.h"
 #include "pictures/Bitmap.h"
 #include "runtime/components/Picture.h"
+#include "tests/MetafileBuilder.h"
 #include "tests/TestSupport.h"
+#include "tests/ToolRun.h"
 
+using testing_support::RunTool;
+using testing_support::ScratchDir;
 using testing_support::TestData;
+using testing_support::TToolRun;
 
 namespace {
 
@@ -108,7 +113,8 @@ TEST(Inspect, FailuresPrintTheProgramsMessageAndExitWithOne) {
 
 TEST(Inspect, EveryTestFileIsReadOrRefusedWithoutACrash) {
   int files = 0;
-  for (const char* folder : {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile"}) {
+  for (const char* folder :
+       {"bmpsuite/g", "bmpsuite/b", "bmpsuite/q", "bmpsuite/x", "ico", "metafile", "metafile-writers"}) {
     std::vector<std::string> args = {"--pixels"};
     for (const auto& entry : std::filesystem::directory_iterator(TestData(folder)))
       if (entry.is_regular_file()) args.push_back(entry.path().string());
@@ -125,5 +131,97 @@ TEST(Inspect, IconsAndMetafilesHaveNoPixelsForTheEngine) {
     EXPECT_EQ(run.status, 0) << path;
     ASSERT_EQ(run.lines.size(), 2u) << path;
     EXPECT_EQ(run.lines[1], path + ": Can only modify an image if it contains a bitmap.");
+  }
+}
+
+namespace {
+
+// The width and height a PNG file's header gives; 0 x 0 for anything else.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+}  // namespace
+
+// Each kind is drawn whole at its natural size; what the picture shows is
+// checked against the picture box in the Qt tests.
+TEST(Inspect, DrawWritesEachKindAtItsNaturalSize) {
+  const struct {
+    std::string Path, Line;
+    std::uint32_t Width, Height;
+  } cases[] = {
+      {TestData("bmpsuite/g/rgb24.bmp"), ": bitmap 127 x 64", 127, 64},
+      {TestData("ico/im_8bit_32.ico"), ": icon 32 x 32", 32, 32},
+      {TestData("metafile-writers/lo_slide.emf"), ": metafile 605 x 340", 605, 340},
+      {TestData("metafile-writers/ink_clip.wmf"), ": metafile 300 x 220", 300, 220},
+  };
+  ScratchDir scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    const std::string out = scratch / "drawn.png";
+    std::filesystem::remove(out);
+    // No display, and a platform the tool must not try.
+    const TToolRun run =
+        RunTool(FACEID_INSPECT, {"--draw", out, c.Path}, {{}, {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines()[0], c.Path + c.Line);
+    EXPECT_EQ(PngSize(testing_support::ReadFile(out)), std::make_pair(c.Width, c.Height));
+  }
+}
+
+TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
+  ScratchDir scratch;
+  const std::string out = scratch / "drawn.png";
+  // 20 x 20 metres: some 75,600 pixels each way, far more than an image drawn whole may take.
+  const std::string huge = scratch / "huge.emf";
+  testing_support::WriteFile(huge, testing_support::EmfFile().Bytes({0, 0, 2'000'000, 2'000'000}));
+  const struct {
+    std::string Picture, Out, OutLine, ErrLine;
+  } cases[] = {
+      {TestData("bmpsuite/b/badheadersize.bmp"), out, ": Bitmap image is not valid.", ""},
+      {"/no/such/file.emf", out, ": Cannot open file /no/such/file.emf.", ""},
+      {TestData("ico/im_8bit_32.ico"), scratch / "no/folder/drawn.png", ": icon 32 x 32",
+       "faceid-inspect: " + TestData("ico/im_8bit_32.ico") + ": cannot write " + (scratch / "no/folder/drawn.png")},
+      {huge, out, ": metafile 75591 x 75591",
+       "faceid-inspect: " + huge + ": the picture is too large to draw (75591 x 75591 pixels; at most 67108864)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Picture);
+    const TToolRun run = RunTool(FACEID_INSPECT, {"--draw", c.Out, c.Picture});
+    EXPECT_EQ(run.Status, 1);
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines()[0], c.Picture + c.OutLine);
+    EXPECT_EQ(run.Err, c.ErrLine.empty() ? "" : c.ErrLine + "\n");
+    EXPECT_FALSE(std::filesystem::exists(c.Out));
+  }
+}
+
+TEST(Inspect, DrawUsageErrorsExitWithTwo) {
+  ScratchDir scratch;
+  const std::string out = scratch / "drawn.png";
+  const std::string bmp = Sample("people/amy_1.bmp");
+  const struct {
+    std::vector<std::string> Args;
+    std::string FirstErrLine;
+  } cases[] = {
+      {{"--draw"}, "faceid-inspect: option '--draw' requires a value (see 'faceid-inspect --help')"},
+      {{"--draw", out}, "faceid-inspect: no picture given"},
+      {{"--draw", out, bmp, bmp}, "faceid-inspect: --draw takes one picture"},
+  };
+  for (const auto& c : cases) {
+    const TToolRun run = RunTool(FACEID_INSPECT, c.Args);
+    EXPECT_EQ(run.Status, 2) << c.FirstErrLine;
+    ASSERT_FALSE(run.ErrLines().empty()) << c.FirstErrLine;
+    EXPECT_EQ(run.ErrLines()[0], c.FirstErrLine);
+    EXPECT_FALSE(std::filesystem::exists(out));
   }
 }

@@ -58,11 +58,12 @@ TEST(Progress, TheWholeRunCountsNotJustTheStage) {
 }
 
 TEST(Progress, OffShowsNothing) {
+  testing::internal::CaptureStderr();
   tools::TProgress off;
   off.Start("entries left out", 10);
   off.Update(5);
   off.Finish();
-  SUCCEED();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/DataFile.h"
 #include "app/Report.h"
 #include "runtime/text/CodePage.h"
+#include "runtime/text/Folder.h"
 #include "runtime/text/NumberText.h"
 #include "tools/CountText.h"
 #include "tools/EvaluationText.h"
@@ -160,7 +161,7 @@ std::string MissSection(const TTrainingSet& set, const TEvaluation& evaluation, 
 std::string PictureReference(const std::string& pictureFile, const std::string& pageFile) {
   namespace fs = std::filesystem;
   const fs::path picture = fs::path(pictureFile).lexically_normal();
-  const fs::path folder = fs::path(app::AbsoluteFolderOf(pageFile)).lexically_normal();
+  const fs::path folder = fs::path(rt::FolderOf(pageFile)).lexically_normal();
   fs::path relative = picture.is_absolute() && !folder.empty() ? picture.lexically_relative(folder) : fs::path();
   return PercentEncoded(relative.empty() ? picture.string() : relative.string());
 }

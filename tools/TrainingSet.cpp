@@ -7,6 +7,7 @@
 #include "engine/Pwd.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
+#include "runtime/text/Folder.h"
 #include "runtime/text/TextPane.h"
 #include "tools/Parallel.h"
 
@@ -71,7 +72,7 @@ std::optional<TTrainingSet> Train(const std::string& dataFile, TProgress& progre
     failure = {dataFile, e.Message};
     return std::nullopt;
   }
-  set.DataFolder = app::AbsoluteFolderOf(dataFile);
+  set.DataFolder = rt::FolderOf(dataFile);
 
   std::vector<std::string> files;   // the picture of each entry that names one
   std::vector<std::size_t> entryOf;  // the entry of each of those pictures

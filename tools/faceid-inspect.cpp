@@ -1,14 +1,20 @@
 // faceid-inspect: what faceid reads of a picture.
 //
 //   faceid-inspect [--pixels] PICTURE...
+//   faceid-inspect --draw OUT.png PICTURE
 //
 // For each picture: its kind and size, or the message the program would show
 // for it; with --pixels, the top-left 30 x 30 colours as the engine reads
 // them (0x00BBGGRR, one line for each y, x from left to right); then, for a
-// bitmap, the 20 feature lines exactly as a training run lists them.
+// bitmap, the 20 feature lines exactly as a training run lists them. With
+// --draw, the picture as the picture box draws it, written as a PNG.
 // Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 #include "tools/CommandLine.h"
+#include "tools/DrawnPicture.h"
 
 namespace {
 
@@ -41,8 +48,8 @@ void PrintPixels(const rt::TCanvas& canvas) {
   }
 }
 
-// Returns false when the picture could not be read.
-bool Inspect(const std::string& path, bool pixels, TPWD& engine) {
+// Returns false when the picture could not be read, or not drawn to `drawTo`.
+bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TPWD& engine) {
   std::unique_ptr<rt::TGraphic> graphic;
   try {
     graphic = rt::LoadGraphicFromFile(path);
@@ -51,6 +58,14 @@ bool Inspect(const std::string& path, bool pixels, TPWD& engine) {
     return false;
   }
   std::printf("%s: %s %d x %d\n", path.c_str(), KindName(graphic->Kind()), graphic->Width(), graphic->Height());
+  if (drawTo != nullptr) {
+    const std::string failure = tools::WriteDrawnPicture(*graphic, *drawTo);
+    if (!failure.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "faceid-inspect: %s: %s\n", path.c_str(), failure.c_str());
+      return false;
+    }
+  }
   if (graphic->Kind() != rt::TGraphicKind::Bitmap) {
     if (pixels) std::printf("%s: %s\n", path.c_str(), rt::ErrorBoxText(rt::Text(rt::TextId::NotABitmap)).c_str());
     return true;
@@ -70,20 +85,30 @@ bool Inspect(const std::string& path, bool pixels, TPWD& engine) {
   return true;
 }
 
+// Qt's own notes (a missing runtime folder, a font it substitutes) are not
+// for the user of a command-line tool; its errors still are.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "faceid-inspect: %s\n", qPrintable(message));
+}
+
 const tools::TProgram kProgram{
     "faceid-inspect",
-    {"[--pixels] PICTURE..."},
+    {"[--pixels] PICTURE...", "--draw OUT.png PICTURE"},
     "Prints what faceid reads of each picture: its kind and size, or the message\n"
     "the program would show for it; then, for a bitmap, the 20 lines\n"
     "\"Feature1 = ...\" to \"Feature20 = ...\" exactly as a training run lists them.\n"
     "\n"
-    "  --pixels   also print the top-left 30 x 30 colours as the engine reads them\n"
-    "             (0x00BBGGRR in hex, one line for each y, x from left to right)\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
+    "  --pixels         also print the top-left 30 x 30 colours as the engine reads\n"
+    "                   them (0x00BBGGRR in hex, one line for each y, x from left\n"
+    "                   to right)\n"
+    "  --draw OUT.png   also write the picture as faceid's picture box draws it,\n"
+    "                   whole, at its natural size, on white, as a PNG file: any\n"
+    "                   of the four kinds (bmp, ico, emf, wmf); one picture only\n"
+    "  --help           print this help and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
     "Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.\n",
-    {{"--pixels", false}}};
+    {{"--pixels", false}, {"--draw", true}}};
 
 }  // namespace
 
@@ -92,13 +117,25 @@ int main(int argc, char** argv) {
   const std::optional<tools::TCommandLine> line = tools::TCommandLine::Parse(kProgram, argc, argv, status);
   if (!line) return status;
   const bool pixels = line->Has("--pixels");
+  const std::string* drawTo = line->Value("--draw");
   const std::vector<std::string>& pictures = line->Operands();
   if (pictures.empty()) return tools::UsageError(kProgram, "no picture given");
+  if (drawTo != nullptr && pictures.size() > 1) return tools::UsageError(kProgram, "--draw takes one picture");
   try {
     rt::InitCodePage();
+    // Drawing needs Qt's fonts and painting, never a display: the offscreen
+    // platform, whatever the environment names.
+    std::unique_ptr<QGuiApplication> qt;
+    static int qtArgc = 3;
+    static char qtName[] = "faceid-inspect", qtPlatform[] = "-platform", qtOffscreen[] = "offscreen";
+    static char* qtArgv[] = {qtName, qtPlatform, qtOffscreen, nullptr};
+    if (drawTo != nullptr) {
+      qInstallMessageHandler(QtMessage);
+      qt = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    }
     TPWDPtr engine = TPWD::Create();
     bool allRead = true;
-    for (const std::string& path : pictures) allRead = Inspect(path, pixels, *engine) && allRead;
+    for (const std::string& path : pictures) allRead = Inspect(path, pixels, drawTo, *engine) && allRead;
     std::fflush(stdout);
     return allRead ? 0 : 1;
   } catch (const std::exception& e) {

@@ -28,6 +28,13 @@ struct TBounds {
   std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// A font as the design names it; a face without the family draws the
+// nearest it has.
+struct TFont {
+  std::string Name;
+  std::int32_t Height = 0;  // character height in design pixels
+};
+
 class TControl {
  public:
   TControl(TControlKind kind, std::string name) : Kind(kind), Name(std::move(name)) {}

@@ -17,6 +17,7 @@ class TForm {
 
   std::string Caption;  // system code page
   TBounds Bounds;       // on the screen, design pixels
+  TFont Font;           // the window's, which its components share
   // The handler run once the window exists (the form's OnCreate).
   std::function<void()> OnCreate;
 

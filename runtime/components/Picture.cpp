@@ -1,10 +1,13 @@
 #include "runtime/components/Picture.h"
 
+#include <stdexcept>
+
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
 #include "pictures/DecodeError.h"
 #include "pictures/IcoReader.h"
-#include "pictures/MetafileReader.h"
+#include "metafile/MetafileReader.h"
+#include "runtime/components/PictureKinds.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/Exception.h"
 #include "runtime/text/File.h"
@@ -19,30 +22,35 @@ std::string ExtensionOf(std::string_view path) {
   return std::string(path.substr(dot + 1));
 }
 
+const TPictureKind* PictureKindOf(std::string_view path) {
+  const std::string ext = AsciiLower(ExtensionOf(path));
+  for (const TPictureKind& kind : kPictureKinds)
+    if (ext == kind.Extension) return &kind;
+  return nullptr;
+}
+
 std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use) {
-  const std::string written = ExtensionOf(path);
-  const std::string ext = AsciiLower(written);
-  TextId damaged;
-  if (ext == "bmp")
-    damaged = TextId::InvalidBitmap;
-  else if (ext == "ico")
-    damaged = TextId::InvalidIcon;
-  else if (ext == "emf" || ext == "wmf")
-    damaged = TextId::InvalidMetafile;
-  else
-    throw Exception(FormatMessage(Text(TextId::UnknownExtension).c_str(), written));
+  const TPictureKind* kind = PictureKindOf(path);
+  if (kind == nullptr) throw Exception(FormatMessage(Text(TextId::UnknownExtension).c_str(), ExtensionOf(path)));
 
   // Every reader reads at load all it will ever show: the file closes on the
   // way out, and nothing done to it later changes the picture.
   const TFile file = TFile::Open(path);
   try {
-    if (ext == "bmp")
-      return ReadBmpFile(file, use == TLoadFor::Preview ? TBmpThumbnail::Keep : TBmpThumbnail::Skip);
-    if (ext == "ico") return ReadIcoFile(file);
-    return ReadMetafileFile(file, ext == "emf" ? MetafileFormat::Enhanced : MetafileFormat::Windows);
+    switch (kind->Format) {
+      case TPictureFormat::Bitmap:
+        return ReadBmpFile(file, use == TLoadFor::Preview ? TBmpThumbnail::Keep : TBmpThumbnail::Skip);
+      case TPictureFormat::Icon:
+        return ReadIcoFile(file);
+      case TPictureFormat::EnhancedMetafile:
+        return ReadMetafileFile(file, MetafileFormat::Enhanced);
+      case TPictureFormat::Metafile:
+        return ReadMetafileFile(file, MetafileFormat::Windows);
+    }
+    throw std::logic_error("a picture kind without a reader");
   } catch (const DecodeError& e) {
     if (e.Why == DecodeFailure::TooLarge) throw Exception(Text(TextId::OutOfResources));
-    throw Exception(Text(damaged));
+    throw Exception(Text(kind->Damaged));
   } catch (const std::bad_alloc&) {
     throw Exception(Text(TextId::OutOfResources));
   }

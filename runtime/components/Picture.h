@@ -21,8 +21,8 @@ std::string ExtensionOf(std::string_view path);
 // picture shrunk, which of a large bitmap takes a thumbnail.
 enum class TLoadFor { Window, Preview };
 
-// Reads the file named by path as the format its extension names (bmp, ico,
-// emf, wmf, in any case), all of it that the picture will show, and closes
+// Reads the file named by path as the format its extension names (a row of
+// kPictureKinds, in any case), all of it that the picture will show, and closes
 // it again. Throws Exception with the system's message:
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.

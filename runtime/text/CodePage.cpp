@@ -1,6 +1,5 @@
 #include "runtime/text/CodePage.h"
 
-#include <iconv.h>
 #include <langinfo.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "pictures/Iconv.h"
 #include "runtime/text/AsciiCase.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
@@ -19,65 +19,6 @@ namespace rt {
 namespace {
 
 constexpr const char* kUnicode = "UTF-32LE";
-
-// An iconv descriptor that closes itself.
-class Converter {
- public:
-  Converter() = default;
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  Converter(Converter&& other) noexcept : cd_(std::exchange(other.cd_, kNone)) {}
-  Converter& operator=(Converter&& other) noexcept {
-    std::swap(cd_, other.cd_);
-    return *this;
-  }
-  ~Converter() {
-    if (cd_ != kNone) iconv_close(cd_);
-  }
-  bool Valid() const { return cd_ != kNone; }
-
-  // Converts a whole input; false on any byte that does not convert.
-  bool Whole(std::string_view in, std::string& out) {
-    Reset();
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    char buffer[256];
-    while (left > 0) {
-      char* dst = buffer;
-      std::size_t room = sizeof buffer;
-      std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-      if (r != static_cast<std::size_t>(-1) && r > 0) return false;  // irreversible
-    }
-    char* dst = buffer;
-    std::size_t room = sizeof buffer;
-    iconv(cd_, nullptr, nullptr, &dst, &room);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    return true;
-  }
-
-  // Decodes the first character of `in` into one UTF-32 unit; returns the
-  // bytes it took, 0 when `in` does not start with a character.
-  std::size_t One(std::string_view in, char32_t& c) {
-    Reset();
-    char* src = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    unsigned char unit[4];
-    char* dst = reinterpret_cast<char*>(unit);
-    std::size_t room = sizeof unit;
-    std::size_t r = iconv(cd_, &src, &left, &dst, &room);
-    if (room != 0) return 0;  // nothing came out: invalid or incomplete
-    if (r != static_cast<std::size_t>(-1) && r > 0) return 0;
-    c = static_cast<char32_t>(unit[0] | (unit[1] << 8) | (unit[2] << 16) |
-                              (static_cast<std::uint32_t>(unit[3]) << 24));
-    return in.size() - left;
-  }
-
- private:
-  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
-  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-  iconv_t cd_ = kNone;
-};
 
 constexpr std::size_t kMaxCharBytes = 4;  // UTF-8, GB18030 and EUC-TW at the longest
 
@@ -97,8 +38,8 @@ struct Encoded {
 struct State {
   std::string name = "UTF-8";
   bool utf8 = true;
-  Converter decode{kUnicode, "UTF-8"};
-  Converter encode{"UTF-8", kUnicode};
+  TIconv decode{kUnicode, "UTF-8"};
+  TIconv encode{"UTF-8", kUnicode};
   // What iconv said of each lead byte that makes a character alone, of each
   // two-byte character, and of each character of the Basic Multilingual
   // Plane: asking it once per character seen makes a text of Chinese cost
@@ -187,7 +128,9 @@ void EncodeUtf8(char32_t c, std::string& out) {
 // character's bytes are handed to iconv), when it turns back into the same
 // bytes and is not one of the reserved code points: its length, or 0.
 std::size_t DecodeWithIconv(State& s, std::string_view in, char32_t& c) {
-  const std::size_t n = s.decode.One(in.substr(0, kMaxCharBytes), c);
+  unsigned char unit[4];
+  const std::size_t n = s.decode.One(in.substr(0, kMaxCharBytes), unit);
+  c = static_cast<char32_t>(unit[0] | (unit[1] << 8) | (unit[2] << 16) | (static_cast<std::uint32_t>(unit[3]) << 24));
   if (n == 0 || IsReserved(c) || IsSurrogate(c) || c > 0x10FFFF) return 0;
   std::string back;
   if (!s.encode.Whole(Utf32Of(c), back) || back != in.substr(0, n)) return 0;
@@ -252,7 +195,7 @@ bool EncodeOne(State& s, char32_t c, std::string& out) {
 }  // namespace
 
 std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string& codePage) {
-  Converter c(codePage.c_str(), "UTF-8");
+  TIconv c(codePage.c_str(), "UTF-8");
   if (!c.Valid()) return std::nullopt;
   std::string out;
   if (!c.Whole(utf8, out)) return std::nullopt;
@@ -260,8 +203,8 @@ std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string
 }
 
 bool UseCodePage(const std::string& name) {
-  Converter decode(kUnicode, name.c_str());
-  Converter encode(name.c_str(), kUnicode);
+  TIconv decode(kUnicode, name.c_str());
+  TIconv encode(name.c_str(), kUnicode);
   if (!decode.Valid() || !encode.Valid()) return false;
   if (!EncodeTexts(name)) return false;
   State& s = Current();

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 // FloatToStr reproduces the platform's two-step rounding: first to 18
 // significant digits through a long double scaled by a power of ten, then
@@ -49,154 +51,25 @@ static_assert(kMinPowerOfTen == kScaledDigits - 1 - FloorLog10Pow2(kMaxBinaryExp
 static_assert(kMaxPowerOfTen == kScaledDigits - 1 - FloorLog10Pow2(kMinBinaryExponent));
 
 constexpr int kPowerCount = kMaxPowerOfTen - kMinPowerOfTen + 1;
-constexpr int kLargestPowerMagnitude =
-    kMaxPowerOfTen > -kMinPowerOfTen ? kMaxPowerOfTen : -kMinPowerOfTen;
 
-// Enough 32-bit limbs for twice the largest power of ten the table needs
-// (log2(10) < 3.322).
-constexpr int kBigLimbs = 36;
-static_assert(kBigLimbs * 32 >= kLargestPowerMagnitude * 3322 / 1000 + 3);
-
-// The little unsigned big-integer arithmetic that rounds powers of ten and
-// their reciprocals to a 64-bit significand. Used once, to build the table.
-class BigUnsigned {
- public:
-  explicit BigUnsigned(std::uint32_t value) : size_(value != 0 ? 1 : 0) { limbs_[0] = value; }
-
-  static BigUnsigned PowerOfTwo(int exponent) {
-    BigUnsigned result(0);
-    result.limbs_[exponent / 32] = std::uint32_t{1} << (exponent % 32);
-    result.size_ = exponent / 32 + 1;
-    return result;
-  }
-
-  void MultiplyBy(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
-      limbs_[i] = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) limbs_[size_++] = static_cast<std::uint32_t>(carry);
-  }
-
-  void ShiftLeftOne() {
-    std::uint32_t carry = 0;
-    for (int i = 0; i < size_; ++i) {
-      const std::uint32_t next = limbs_[i] >> 31;
-      limbs_[i] = (limbs_[i] << 1) | carry;
-      carry = next;
-    }
-    if (carry != 0) limbs_[size_++] = carry;
-  }
-
-  // *this -= other; requires *this >= other.
-  void Subtract(const BigUnsigned& other) {
-    std::uint64_t borrow = 0;
-    for (int i = 0; i < size_; ++i) {
-      const std::uint64_t difference = std::uint64_t{limbs_[i]} - other.limbs_[i] - borrow;
-      limbs_[i] = static_cast<std::uint32_t>(difference);
-      borrow = (difference >> 32) & 1;
-    }
-    while (size_ > 0 && limbs_[size_ - 1] == 0) --size_;
-  }
-
-  bool NotBelow(const BigUnsigned& other) const {
-    if (size_ != other.size_) return size_ > other.size_;
-    for (int i = size_ - 1; i >= 0; --i) {
-      if (limbs_[i] != other.limbs_[i]) return limbs_[i] > other.limbs_[i];
-    }
-    return true;
-  }
-
-  bool IsZero() const { return size_ == 0; }
-
-  int BitLength() const { return size_ == 0 ? 0 : (size_ - 1) * 32 + std::bit_width(limbs_[size_ - 1]); }
-
-  bool Bit(int index) const { return (limbs_[index / 32] >> (index % 32)) & 1; }
-
-  bool AnyBitBelow(int index) const {
-    for (int i = 0; i < index / 32; ++i) {
-      if (limbs_[i] != 0) return true;
-    }
-    for (int i = index / 32 * 32; i < index; ++i) {
-      if (Bit(i)) return true;
-    }
-    return false;
-  }
-
-  // The 64 bits from index upwards.
-  std::uint64_t Bits64(int index) const {
-    std::uint64_t result = 0;
-    for (int i = 63; i >= 0; --i) result = (result << 1) | (Bit(index + i) ? 1 : 0);
-    return result;
-  }
-
- private:
-  // Limbs from size_ up are zero.
-  std::array<std::uint32_t, kBigLimbs> limbs_{};
-  int size_;
-};
-
-// significand x 2^exponent, rounded up when the dropped part is more than
-// half a unit, or exactly half with an odd significand.
-long double RoundedPower(std::uint64_t significand, int exponent, bool half, bool sticky) {
-  if (half && (sticky || (significand & 1) != 0)) {
-    ++significand;
-    if (significand == 0) {  // carried out of 64 bits
-      significand = std::uint64_t{1} << 63;
-      ++exponent;
-    }
-  }
-  return std::ldexp(static_cast<long double>(significand), exponent);
-}
-
-// power = 10^n with n >= 0.
-long double NearestToPower(const BigUnsigned& power) {
-  const int length = power.BitLength();
-  if (length <= 64) return static_cast<long double>(power.Bits64(0));
-  const int low = length - 64;
-  return RoundedPower(power.Bits64(low), low, power.Bit(low - 1), power.AnyBitBelow(low - 1));
-}
-
-// 1 / power with power = 10^n, n >= 1, by binary long division. power is
-// not a power of two, so 2^(length-1) < power < 2^length and the quotient
-// of 2^length by power is 1.
-long double NearestToReciprocal(const BigUnsigned& power) {
-  const int length = power.BitLength();
-  BigUnsigned remainder = BigUnsigned::PowerOfTwo(length);
-  remainder.Subtract(power);
-  std::uint64_t quotient = 1;
-  for (int i = 0; i < 63; ++i) {
-    remainder.ShiftLeftOne();
-    quotient <<= 1;
-    if (remainder.NotBelow(power)) {
-      remainder.Subtract(power);
-      quotient |= 1;
-    }
-  }
-  // quotient = floor(2^(length+63) / power), in [2^63, 2^64).
-  remainder.ShiftLeftOne();
-  const bool half = remainder.NotBelow(power);
-  if (half) remainder.Subtract(power);
-  return RoundedPower(quotient, -(length + 63), half, !remainder.IsZero());
-}
-
+// glibc's strtold rounds correctly, to nearest with ties to even in the
+// default rounding mode, which the program never changes: the tests check
+// every entry against 10^k. The texts carry no decimal point, so the
+// locale does not enter.
 struct PowerTable {
   PowerTable() {
-    BigUnsigned power(1);
-    for (int n = 0; n <= kLargestPowerMagnitude; ++n) {
-      if (n > 0) power.MultiplyBy(10);
-      if (n <= kMaxPowerOfTen) Values[n - kMinPowerOfTen] = NearestToPower(power);
-      if (n > 0 && -n >= kMinPowerOfTen) Values[-n - kMinPowerOfTen] = NearestToReciprocal(power);
+    for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k) {
+      char text[8];
+      std::snprintf(text, sizeof text, "1e%d", k);
+      Values[k - kMinPowerOfTen] = std::strtold(text, nullptr);
     }
   }
 
   std::array<long double, kPowerCount> Values{};
 };
 
-// Built on first use (under a millisecond), so no call depends on the
-// order of static initialisation.
+// Built on first use, so no call depends on the order of static
+// initialisation.
 const PowerTable& Powers() {
   static const PowerTable table;
   return table;

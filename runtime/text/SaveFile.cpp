@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/text/Exception.h"
+#include "runtime/text/Folder.h"
 #include "runtime/text/Texts.h"
 
 namespace rt {
@@ -51,13 +52,6 @@ constexpr unsigned kMaySearch = 1u;
 }
 
 [[noreturn]] void WriteError() { throw Exception(Text(TextId::StreamWriteError)); }
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');

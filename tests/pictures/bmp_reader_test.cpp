@@ -19,6 +19,7 @@
 #include "runtime/text/File.h"
 #include "tests/BmpBuilder.h"
 #include "tests/TestSupport.h"
+#include "tests/pictures/BrokenFile.h"
 
 namespace {
 
@@ -107,13 +108,7 @@ class BmpFiles : public ::testing::Test {
 
 // --- Broken files: each fixture breaks one thing. -------------------------
 
-struct Broken {
-  const char* Name;
-  std::function<std::string()> Make;
-  DecodeFailure Why;
-};
-// Test names and failures show the case by its name.
-void PrintTo(const Broken& c, std::ostream* os) { *os << c.Name; }
+using Broken = testing_support::TBrokenFile;
 
 const Broken kBroken[] = {
     {"empty_file", [] { return std::string(); }, DecodeFailure::Truncated},
@@ -355,27 +350,12 @@ const Broken kBroken[] = {
 class BrokenBmp : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenBmp, IsRefusedWithItsReason) {
-  ScratchDir dir;
-  const std::string path = dir / "broken.bmp";
-  WriteFile(path, GetParam().Make());
-  try {
-    rt::ReadBmpFile(rt::TFile::Open(path));
-    ADD_FAILURE() << "loaded";
-  } catch (const rt::DecodeError& e) {
-    EXPECT_EQ(static_cast<int>(e.Why), static_cast<int>(GetParam().Why)) << e.Detail;
-  }
-  // The loader the window uses turns the reason into the system's message.
-  try {
-    rt::LoadGraphicFromFile(path);
-    ADD_FAILURE() << "loaded";
-  } catch (const rt::Exception& e) {
-    EXPECT_EQ(e.Message, GetParam().Why == DecodeFailure::TooLarge ? "Out of system resources"
-                                                                   : "Bitmap image is not valid");
-  }
+  testing_support::ExpectRefused(
+      GetParam(), "bmp", [](const rt::TFile& file) { (void)rt::ReadBmpFile(file); }, "Bitmap image is not valid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenBmp, ::testing::ValuesIn(kBroken),
-                         [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.Name); });
+                         testing_support::BrokenFileName);
 
 // --- Pictures that load. --------------------------------------------------
 

@@ -33,7 +33,9 @@ enum class Outcome {
   WithinOne, // loads; pixels within 1 of the reference in each channel
   SizeOnly,  // loads; the references are not pixel references
   OwnTest,   // loads; no reference exists, a test of its own checks the pixels
-  Damaged,   // loads; a damaged file the suite allows to be read, with no reference for its pixels
+  Damaged,   // loads; a damaged file the suite allows to be read. Where the MANIFEST gives a
+             // reference (the pixels Pillow and ImageMagick read alike, from
+             // scripts/bmpsuite-damaged-references), its pixels equal it.
   Refused,   // "Bitmap image is not valid"
   TooLarge,  // "Out of system resources"
 };
@@ -62,10 +64,10 @@ const Decision kDecisions[] = {
     {"b/badplanes.bmp", Outcome::Refused, nullptr, "the plane count must be 1"},
     {"b/badrle.bmp", Outcome::Damaged, nullptr, "RLE8 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
     {"b/badrle4.bmp", Outcome::Damaged, nullptr, "RLE4 runs past the end of their rows: what falls past is dropped, as writers that encode the padding need"},
-    {"b/badrle4bis.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
-    {"b/badrle4ter.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrle4bis.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped; 6 pixels that Pillow and ImageMagick read alike differ, so no reference"},
+    {"b/badrle4ter.bmp", Outcome::Damaged, nullptr, "an RLE4 delta moves past the end of the row: the rest of the row is dropped; 29 pixels that Pillow and ImageMagick read alike differ, so no reference"},
     {"b/badrlebis.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
-    {"b/badrleter.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped"},
+    {"b/badrleter.bmp", Outcome::Damaged, nullptr, "an RLE8 delta moves past the end of the row: the rest of the row is dropped; 27 pixels that Pillow and ImageMagick read alike differ, so no reference"},
     {"b/badwidth.bmp", Outcome::Refused, nullptr, "negative width"},
     {"b/pal8badindex.bmp", Outcome::OwnTest, nullptr, "indices past the 101 stored colours read black"},
     {"b/reallybig.bmp", Outcome::TooLarge, nullptr, "3000000 x 2000000 is beyond what the program holds"},
@@ -153,21 +155,15 @@ struct ManifestLine {
   std::vector<std::string> References;
 };
 
-std::map<std::string, ManifestLine> ReadManifest() {
-  std::ifstream in(TestData("bmpsuite/MANIFEST.tsv"));
+// The MANIFEST's columns: file, class, references ("-" for none, else a
+// comma-separated list).
+std::map<std::string, ManifestLine> ReadSuiteManifest() {
   std::map<std::string, ManifestLine> lines;
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    std::istringstream fields(line);
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("bmpsuite")) {
     ManifestLine m;
-    std::string kind, references;
-    std::getline(fields, m.File, '\t');
-    std::getline(fields, kind, '\t');
-    std::getline(fields, references, '\t');
-    if (references != "-") {
-      std::istringstream list(references);
+    m.File = row.at(0);
+    if (row.size() > 2 && row[2] != "-") {
+      std::istringstream list(row[2]);
       std::string one;
       while (std::getline(list, one, ',')) m.References.push_back(one);
     }
@@ -177,7 +173,7 @@ std::map<std::string, ManifestLine> ReadManifest() {
 }
 
 const std::map<std::string, ManifestLine>& Manifest() {
-  static const std::map<std::string, ManifestLine> manifest = ReadManifest();
+  static const std::map<std::string, ManifestLine> manifest = ReadSuiteManifest();
   return manifest;
 }
 
@@ -273,7 +269,7 @@ TEST_P(BmpSuiteFile, LoadsOrIsRefusedAsDecided) {
         ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.GetPixel(x, y)) << x << "," << y;
       }
     }
-    return;
+    if (references.empty()) return;
   }
   ASSERT_FALSE(references.empty()) << "a loaded file needs a reference";
   std::string results;

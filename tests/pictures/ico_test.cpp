@@ -26,6 +26,7 @@
 #include "tests/BmpBuilder.h"
 #include "tests/PngBuilder.h"
 #include "tests/TestSupport.h"
+#include "tests/pictures/BrokenFile.h"
 #include "tests/pictures/PngReference.h"
 
 namespace {
@@ -69,12 +70,9 @@ int Mismatches(const rt::TIcon& icon, const RgbaImage& ref) {
 }
 
 std::vector<std::string> ManifestFiles() {
-  std::ifstream in(IcoPath("MANIFEST.tsv"));
   std::vector<std::string> files;
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    const std::string file = line.substr(0, line.find('\t'));
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("ico")) {
+    const std::string& file = row.at(0);
     if (!file.empty() && file.rfind("refs/", 0) != 0) files.push_back(file);
   }
   return files;
@@ -446,13 +444,7 @@ std::string RealFile(const std::string& name) { return testing_support::ReadFile
 
 const std::string kOpaque32 = Raw({1, 2, 3, 0xFF, 4, 5, 6, 0xFF, 7, 8, 9, 0xFF, 10, 11, 12, 0xFF});
 
-struct Broken {
-  const char* Name;
-  std::function<std::string()> Make;
-  DecodeFailure Why;
-};
-// Test names and failures show the case by its name.
-void PrintTo(const Broken& c, std::ostream* os) { *os << c.Name; }
+using Broken = testing_support::TBrokenFile;
 
 const Broken kBroken[] = {
     {"empty_file", [] { return std::string(); }, DecodeFailure::Truncated},
@@ -580,24 +572,11 @@ const Broken kBroken[] = {
 class BrokenIco : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenIco, IsRefusedWithItsReason) {
-  ScratchDir dir;
-  const std::string path = dir / "broken.ico";
-  WriteFile(path, GetParam().Make());
-  try {
-    rt::ReadIcoFile(rt::TFile::Open(path));
-    ADD_FAILURE() << "loaded";
-  } catch (const rt::DecodeError& e) {
-    EXPECT_EQ(static_cast<int>(e.Why), static_cast<int>(GetParam().Why)) << e.Detail;
-  }
-  try {
-    rt::LoadGraphicFromFile(path);
-    ADD_FAILURE() << "loaded";
-  } catch (const rt::Exception& e) {
-    EXPECT_EQ(e.Message, GetParam().Why == DecodeFailure::TooLarge ? "Out of system resources" : "Icon image is not valid");
-  }
+  testing_support::ExpectRefused(
+      GetParam(), "ico", [](const rt::TFile& file) { (void)rt::ReadIcoFile(file); }, "Icon image is not valid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenIco, ::testing::ValuesIn(kBroken),
-                         [](const ::testing::TestParamInfo<Broken>& info) { return std::string(info.param.Name); });
+                         testing_support::BrokenFileName);
 
 }  // namespace

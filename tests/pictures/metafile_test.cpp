@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "pictures/DecodeError.h"
-#include "pictures/Metafile.h"
-#include "pictures/MetafilePlayer.h"
-#include "pictures/MetafileReader.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafilePlayer.h"
+#include "metafile/MetafileReader.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
 #include "tests/MetafileBuilder.h"
@@ -171,6 +171,7 @@ Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
     case TMetaRecordKind::Rectangle:
     case TMetaRecordKind::RoundRect:
     case TMetaRecordKind::Ellipse:
+    case TMetaRecordKind::Blit:
       add({m.BoxOf(r).Left, m.BoxOf(r).Top});
       add({m.BoxOf(r).Right, m.BoxOf(r).Bottom});
       break;
@@ -288,12 +289,9 @@ INSTANTIATE_TEST_SUITE_P(Metafile, OtherProgramsTest, testing::ValuesIn(kOtherPr
 
 // The table above holds every metafile the test data lists.
 TEST(Metafile, EveryListedFileIsTested) {
-  std::istringstream manifest(ReadFile(TestData("metafile/MANIFEST.tsv")));
-  std::string line;
-  std::getline(manifest, line);  // column names
   int listed = 0;
-  while (std::getline(manifest, line)) {
-    const std::string name = line.substr(0, line.find('\t'));
+  for (const std::vector<std::string>& row : testing_support::ReadManifest("metafile")) {
+    const std::string& name = row.at(0);
     if (name.empty()) continue;
     ++listed;
     EXPECT_TRUE(std::any_of(std::begin(kOtherProgramsFiles), std::end(kOtherProgramsFiles),
@@ -809,3 +807,29 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// EMR_STRETCHDIBITS of a 1-bit DIB of the given size, its header and
+// two-colour palette in the record and `bitsBytes` of rows said to follow.
+std::string StretchDibBits(std::int32_t width, std::int32_t height, std::int32_t bitsBytes, std::size_t rowsKept) {
+  std::vector<std::int32_t> p = {0, 0, 99, 99, 0, 0, 0, 0, width, height, 80, 48, 128, bitsBytes, 0, 0x00CC0020, 100, 100};
+  for (std::int32_t v : {40, width, height, 1 | (1 << 16), 0, 0, 0, 0, 2, 0}) p.push_back(v);
+  p.push_back(0x000000);
+  p.push_back(0xFFFFFF);
+  p.resize(p.size() + rowsKept, 0);
+  return testing_support::EmfFile().Record(81, p).Bytes();
+}
+
+}  // namespace
+
+// A metafile's bitmaps are read by the DIB reader with its limits, and
+// within what one metafile keeps of them.
+TEST(MetafileBitmaps, DamagedAndOversizedBitmapsAreRefused) {
+  // 4,097 x 4,096 pixels: past what one metafile keeps, refused before a row is read.
+  EXPECT_EQ(DecodeFailureOf(StretchDibBits(4097, 4096, 2113536, 2113536 / 4), true), "too large: bitmaps too large");
+  // Rows said to follow that the record does not hold.
+  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 4), true), "bitmap outside its record");
+  // The same bitmap whole reads.
+  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 32), true), std::nullopt);
+}

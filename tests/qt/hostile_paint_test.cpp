@@ -1,7 +1,7 @@
 // Metafiles built to make drawing slow, drawn once each, offscreen, as the
 // picture box and the open dialog's preview draw them: nothing outside the
-// picture, what is in view and within the budget still drawn, and the
-// budget ending the drawing where it runs out. The benchmarks hold the times.
+// picture, what is in view still drawn, and the deadline ending the drawing
+// where it passes. The benchmarks hold the times.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -12,9 +12,10 @@
 #include <span>
 #include <string>
 
-#include "pictures/Metafile.h"
-#include "pictures/MetafileReader.h"
-#include "qt/PictureDrawing.h"
+#include "metafile/Metafile.h"
+#include "metafile/MetafileReader.h"
+#include "qt/pictures/MetafilePainter.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
 #include "tests/HostileMetafiles.h"
@@ -123,9 +124,9 @@ TEST(HostileDrawing, TheVisiblePartOfAClippedDottedLineShowsItsDots) {
   }
 }
 
-// When the budget runs out the drawing ends there: what came before is
-// drawn, the shape that does not fit and everything after it are not.
-TEST(HostileDrawing, TheBudgetEndsTheDrawingWhereItRunsOut) {
+// When the deadline passes the drawing ends there: what came before is
+// drawn, the shape it passes at and everything after it are not.
+TEST(HostileDrawing, TheDeadlineEndsTheDrawingWhereItPasses) {
   EmfFile e;
   e.Record(37, {static_cast<std::int32_t>(0x80000008)});  // NULL_PEN
   e.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1});      // red
@@ -142,13 +143,15 @@ TEST(HostileDrawing, TheBudgetEndsTheDrawingWhereItRunsOut) {
   e.Record(39, {2, 0, 0xFF0000, 0}).Record(37, {2});  // blue
   e.Record(43, {60, 60, 100, 100});
   const auto metafile = Read(e.Bytes());
-  const TDrawn d = InPreview(*metafile);
-  auto at = [&](double fx, double fy) {
-    return d.Image.pixelColor(d.Inside.left() + static_cast<int>(fx * d.Inside.width()),
-                              d.Inside.top() + static_cast<int>(fy * d.Inside.height()));
-  };
-  EXPECT_EQ(at(0.15, 0.15), QColor(255, 0, 0)) << "drawn before the budget ran out";
-  EXPECT_EQ(at(0.8, 0.8), kGround) << "drawn after the budget ran out";
+  QImage image(100, 100, QImage::Format_RGB32);
+  image.fill(kGround);
+  QPainter painter(&image);
+  // The deadline passes at the second record's check: the red square is drawn.
+  qtface::TDeadline deadline = qtface::TDeadline::AfterChecks(1);
+  EXPECT_EQ(qtface::PaintMetafile(painter, *metafile, QRectF(0, 0, 100, 100), deadline), 1u);
+  painter.end();
+  EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0)) << "drawn before the deadline passed";
+  EXPECT_EQ(image.pixelColor(80, 80), kGround) << "drawn after the deadline passed";
 }
 
 // Through the real widgets: the picture box of the window and the open

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "pictures/Metafile.h"
-#include "qt/MetafilePainter.h"
+#include "metafile/Metafile.h"
+#include "qt/pictures/MetafilePainter.h"
 #include "runtime/components/Picture.h"
 
 namespace {

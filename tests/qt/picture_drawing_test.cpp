@@ -9,7 +9,7 @@
 
 #include "pictures/Bitmap.h"
 #include "pictures/BmpReader.h"
-#include "qt/PictureDrawing.h"
+#include "qt/pictures/PictureDrawing.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
 #include "runtime/components/Picture.h"

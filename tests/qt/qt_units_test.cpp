@@ -45,10 +45,12 @@ TEST(QtScale, ScalesABoundsRectangleComponentWise) {
 }
 
 TEST(QtScale, WindowFontIsTheDesignHeightScaled) {
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(96)).pixelSize(), 11);
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(120)).pixelSize(), 14);
-  EXPECT_EQ(qtface::WindowFont(qtface::TScreenScale(192)).pixelSize(), 22);
-  const QFont font = qtface::WindowFont(qtface::TScreenScale(96));
+  const TForm1 form;
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(96)).pixelSize(), 11);
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(120)).pixelSize(), 14);
+  EXPECT_EQ(qtface::WindowFont(form.Font, qtface::TScreenScale(192)).pixelSize(), 22);
+  const QFont font = qtface::WindowFont(form.Font, qtface::TScreenScale(96));
+  EXPECT_EQ(font.families().value(0), QStringLiteral("MS Sans Serif"));
   EXPECT_TRUE(font.families().contains(QStringLiteral("Noto Sans CJK TC")));
   EXPECT_EQ(font.weight(), QFont::Normal);
 }
@@ -117,6 +119,11 @@ TEST(QtDisplay, MessageSaysHowToGetOne) {
   EXPECT_NE(message.find("no display"), std::string::npos);
   EXPECT_NE(message.find("xvfb-run -a ./faceid"), std::string::npos);
   EXPECT_EQ(message.back(), '\n');
+  // ./run starts the program under its own name to print it; the README
+  // quotes what it prints.
+  const std::string run = qtface::NoDisplayMessage("./run");
+  const std::string text = testing_support::ReadFile(std::string(FACEID_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(text.find(run.substr(0, run.size() - 1)), std::string::npos) << "README.md does not quote: " << run;
 }
 
 TEST(QtDrop, FilesAreTakenByExtensionInAnyCase) {

@@ -26,103 +26,16 @@ using rt::detail::kMinPowerOfTen;
 constexpr std::uint64_t k10Pow17 = 100000000000000000;
 constexpr std::uint64_t k10Pow18 = 1000000000000000000;
 
-// Exact unsigned integers for the reference computations; slow and simple.
-class Big {
- public:
-  Big() = default;
-  explicit Big(std::uint64_t value) {
-    for (; value != 0; value >>= 32) limbs_.push_back(static_cast<std::uint32_t>(value));
-  }
+// The exact product of two 64-bit significands (GCC's 128-bit integers).
+__extension__ typedef unsigned __int128 Wide;
+// A binary floating type with a 113-bit significand, exact for the midpoint
+// of two neighbouring long doubles (65 bits).
+__extension__ typedef __float128 Quad;
 
-  static Big PowerOfTwo(int exponent) { return Big(1).Shifted(exponent); }
-  static Big PowerOfTen(int exponent) {
-    Big result(1);
-    for (int i = 0; i < exponent; ++i) result = result * Big(10);
-    return result;
-  }
-
-  friend Big operator*(const Big& a, const Big& b) {
-    Big result;
-    result.limbs_.assign(a.limbs_.size() + b.limbs_.size(), 0);
-    for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
-      std::uint64_t carry = 0;
-      for (std::size_t j = 0; j < b.limbs_.size(); ++j) {
-        const std::uint64_t sum =
-            std::uint64_t{a.limbs_[i]} * b.limbs_[j] + result.limbs_[i + j] + carry;
-        result.limbs_[i + j] = static_cast<std::uint32_t>(sum);
-        carry = sum >> 32;
-      }
-      result.limbs_[i + b.limbs_.size()] = static_cast<std::uint32_t>(carry);
-    }
-    result.Trim();
-    return result;
-  }
-
-  // |a - b|
-  friend Big Distance(const Big& a, const Big& b) {
-    const bool aBelow = Compare(a, b) < 0;
-    const Big& high = aBelow ? b : a;
-    const Big& low = aBelow ? a : b;
-    Big result = high;
-    std::int64_t borrow = 0;
-    for (std::size_t i = 0; i < result.limbs_.size(); ++i) {
-      std::int64_t difference = std::int64_t{result.limbs_[i]} - borrow -
-                                (i < low.limbs_.size() ? std::int64_t{low.limbs_[i]} : 0);
-      borrow = difference < 0 ? 1 : 0;
-      if (difference < 0) difference += std::int64_t{1} << 32;
-      result.limbs_[i] = static_cast<std::uint32_t>(difference);
-    }
-    result.Trim();
-    return result;
-  }
-
-  friend int Compare(const Big& a, const Big& b) {
-    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-    }
-    return 0;
-  }
-
-  Big Shifted(int bits) const {
-    Big result;
-    result.limbs_.assign(limbs_.size() + static_cast<std::size_t>(bits / 32) + 1, 0);
-    for (int i = 0; i < BitLength(); ++i) {
-      if (Bit(i)) result.limbs_[(i + bits) / 32] |= std::uint32_t{1} << ((i + bits) % 32);
-    }
-    result.Trim();
-    return result;
-  }
-
-  int BitLength() const {
-    if (limbs_.empty()) return 0;
-    int length = static_cast<int>(limbs_.size() - 1) * 32;
-    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1) ++length;
-    return length;
-  }
-  bool Bit(int index) const {
-    const auto limb = static_cast<std::size_t>(index / 32);
-    return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1) != 0;
-  }
-  bool AnyBitBelow(int index) const {
-    for (int i = 0; i < index; ++i) {
-      if (Bit(i)) return true;
-    }
-    return false;
-  }
-  std::uint64_t Bits64(int low) const {
-    std::uint64_t result = 0;
-    for (int i = 63; i >= 0; --i) result = (result << 1) | (Bit(low + i) ? 1 : 0);
-    return result;
-  }
-
- private:
-  void Trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-  }
-
-  std::vector<std::uint32_t> limbs_;
-};
+int BitLength(Wide value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(value));
+}
 
 struct Split {
   std::uint64_t Significand;
@@ -147,20 +60,22 @@ Split SplitLongDouble(long double value) {
 std::optional<std::uint64_t> ExactScaled(double x, int scale) {
   const Split value = SplitDouble(x);
   const Split power = SplitLongDouble(rt::detail::PowerOfTen(scale));
-  const Big product = Big(value.Significand) * Big(power.Significand);
+  const Wide product = Wide{value.Significand} * power.Significand;
   int exponent = value.Exponent + power.Exponent;
   // The product of a nonzero double's significand and a normalised 64-bit
   // one has at least 64 bits.
-  const int length = product.BitLength();
-  const int low = length - 64;
-  std::uint64_t significand = product.Bits64(low);
+  const int low = BitLength(product) - 64;
+  auto significand = static_cast<std::uint64_t>(product >> low);
   exponent += low;
-  if (low > 0 && product.Bit(low - 1) &&
-      (product.AnyBitBelow(low - 1) || (significand & 1) != 0)) {
-    ++significand;
-    if (significand == 0) {
-      significand = std::uint64_t{1} << 63;
-      ++exponent;
+  if (low > 0) {
+    const Wide rest = product & ((Wide{1} << low) - 1);
+    const Wide half = Wide{1} << (low - 1);
+    if (rest > half || (rest == half && (significand & 1) != 0)) {
+      ++significand;
+      if (significand == 0) {
+        significand = std::uint64_t{1} << 63;
+        ++exponent;
+      }
     }
   }
   // significand >= 2^63 > 10^18, so a whole product is too large, and one
@@ -290,41 +205,31 @@ TEST(IntToStr, MatchesStandardConversionOnRandomValues) {
   }
 }
 
+// 10^k in Quad, by k multiplications by ten and, for k < 0, one division:
+// each step rounds by at most half a unit, so the relative error stays
+// below (|k| + 1) 2^-113.
+Quad QuadPowerOfTen(int k) {
+  Quad power = 1;
+  for (int i = 0; i < std::abs(k); ++i) power *= 10;
+  return k < 0 ? 1 / power : power;
+}
+
+// Checked against the midpoints between the entry and its neighbours, which
+// Quad holds exactly. The Quad power is off by far less than a long double's
+// unit, so it lies on the same side of a midpoint as 10^k unless it comes
+// closer to it than its error bound; no power of ten in the range does (an
+// exact tie would need 5^k to fit in 65 bits with k > 27, where 10^k is no
+// longer a long double).
 TEST(PowerOfTen, EveryEntryIsTheNearestLongDouble) {
   for (int k = kMinPowerOfTen; k <= kMaxPowerOfTen; ++k) {
-    const long double power = rt::detail::PowerOfTen(k);
-    ASSERT_TRUE(std::isnormal(power)) << k;
-    const Split split = SplitLongDouble(power);
-    ASSERT_GE(split.Significand, std::uint64_t{1} << 63) << k;
-    // Both sides scaled to integers: |power - 10^k| against half a unit of
-    // the significand's last place.
-    Big value, exact, halfUnit;
-    if (k >= 0) {
-      const int scaleUp = split.Exponent < 1 ? 1 - split.Exponent : 0;
-      value = Big(split.Significand).Shifted(split.Exponent + scaleUp);
-      exact = Big::PowerOfTen(k).Shifted(scaleUp);
-      halfUnit = Big::PowerOfTwo(split.Exponent - 1 + scaleUp);
-    } else {
-      // |m 2^s - 1/T| <= 2^(s-1)  <=>  |2 m T - 2^(1-s)| <= T
-      const Big reciprocal = Big::PowerOfTen(-k);
-      value = (Big(split.Significand) * reciprocal).Shifted(1);
-      exact = Big::PowerOfTwo(1 - split.Exponent);
-      halfUnit = reciprocal;
-    }
-    const Big error = Distance(value, exact);
-    // Above an exact 10^k at the bottom of a binade the next lower long
-    // double is half as far away.
-    const bool aboveAtBinade =
-        split.Significand == std::uint64_t{1} << 63 && Compare(value, exact) > 0;
-    if (aboveAtBinade) {
-      EXPECT_LE(Compare(error.Shifted(1), halfUnit), 0) << "10^" << k;
-    } else {
-      const int order = Compare(error, halfUnit);
-      EXPECT_LE(order, 0) << "10^" << k;
-      if (order == 0) {
-        EXPECT_EQ(split.Significand & 1, 0u) << "10^" << k << " tie not even";
-      }
-    }
+    const long double entry = rt::detail::PowerOfTen(k);
+    ASSERT_TRUE(std::isnormal(entry)) << k;
+    const Quad power = QuadPowerOfTen(k);
+    const Quad bound = power * (std::abs(k) + 2) * std::ldexp(1.0, -113);
+    const Quad below = (Quad(std::nextafter(entry, 0.0L)) + entry) / 2;
+    const Quad above = (Quad(std::nextafter(entry, HUGE_VALL)) + entry) / 2;
+    EXPECT_GT(power - below, bound) << "10^" << k;
+    EXPECT_GT(above - power, bound) << "10^" << k;
   }
 }
 

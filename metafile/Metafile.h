@@ -1,0 +1,322 @@
+#pragma once
+// A metafile picture: the drawing records of an EMF or WMF file, kept as a
+// display list that any toolkit can draw.
+//
+// Coordinates. Every record keeps its geometry in the logical units of the
+// file and names the transform that was in effect when it was recorded; the
+// transform takes logical units to picture units:
+//   - EMF: picture units are the pixels of the reference device the file was
+//     recorded on (the units of the header's bounds);
+//   - WMF: picture units are the units of the placeable header's bounding box,
+//     or, without that header, the logical units of the first window the file
+//     sets up.
+// Frame() is the rectangle of picture units the picture shows. Drawing the
+// picture into a rectangle maps Frame() onto that rectangle (MapFrameTo).
+//
+// Size. Width() and Height() are the picture's size in screen pixels at
+// kScreenPixelsPerInch:
+//   - EMF: the header's frame (hundredths of a millimetre), or the bounds
+//     when the frame is empty;
+//   - placeable WMF: the bounding box at the header's units per inch;
+//   - WMF without that header: the first window extent (SetWindowExt), taken
+//     in hundredths of a millimetre, or the extent of what it draws when it
+//     sets no window.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pictures/Canvas.h"
+#include "pictures/Graphic.h"
+
+namespace rt {
+
+enum class MetafileFormat { Enhanced, Windows };
+
+// The resolution at which a metafile's physical size becomes pixels: the
+// standard screen resolution, which the picture box draws at.
+inline constexpr int kScreenPixelsPerInch = 96;
+
+struct TMetaPoint {
+  double X = 0;
+  double Y = 0;
+  friend bool operator==(const TMetaPoint&, const TMetaPoint&) = default;
+};
+
+// Edges as written: Left may exceed Right (and Top Bottom) when a file maps
+// its drawing mirrored.
+struct TMetaRect {
+  double Left = 0;
+  double Top = 0;
+  double Right = 0;
+  double Bottom = 0;
+  double Width() const { return Right - Left; }
+  double Height() const { return Bottom - Top; }
+  friend bool operator==(const TMetaRect&, const TMetaRect&) = default;
+};
+
+// An affine map: x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy.
+struct TMetaTransform {
+  double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+
+  TMetaPoint Map(TMetaPoint p) const { return {M11 * p.X + M21 * p.Y + Dx, M12 * p.X + M22 * p.Y + Dy}; }
+  // This map followed by `then`.
+  TMetaTransform Then(const TMetaTransform& then) const {
+    return {M11 * then.M11 + M12 * then.M21, M11 * then.M12 + M12 * then.M22,
+            M21 * then.M11 + M22 * then.M21, M21 * then.M12 + M22 * then.M22,
+            Dx * then.M11 + Dy * then.M21 + then.Dx, Dx * then.M12 + Dy * then.M22 + then.Dy};
+  }
+  friend bool operator==(const TMetaTransform&, const TMetaTransform&) = default;
+};
+
+enum class TMetaPenStyle : std::uint8_t { Solid, Dash, Dot, DashDot, DashDotDot, Null, InsideFrame, User };
+enum class TMetaPenCap : std::uint8_t { Round, Square, Flat };
+enum class TMetaPenJoin : std::uint8_t { Round, Bevel, Miter };
+
+struct TMetaPen {
+  TMetaPenStyle Style = TMetaPenStyle::Solid;
+  TMetaPenCap Cap = TMetaPenCap::Round;
+  TMetaPenJoin Join = TMetaPenJoin::Round;
+  double Width = 0;  // logical units; 0 is the thinnest line the device draws
+  TColor Color = 0x000000;
+  // A user style: dash and gap lengths in turn, logical units (device
+  // pixels for a cosmetic pen).
+  std::vector<double> Dashes;
+  friend bool operator==(const TMetaPen&, const TMetaPen&) = default;
+};
+
+enum class TMetaBrushStyle : std::uint8_t { Solid, Null, Hatched, Pattern };
+enum class TMetaHatch : std::uint8_t { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+
+struct TMetaBrush {
+  TMetaBrushStyle Style = TMetaBrushStyle::Solid;
+  TMetaHatch Hatch = TMetaHatch::Horizontal;
+  TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
+  friend bool operator==(const TMetaBrush&, const TMetaBrush&) = default;
+};
+
+struct TMetaFont {
+  // Logical units. A negative height is the character height (the em), a
+  // positive one the cell height (ascent plus descent), 0 the default size.
+  double Height = 0;
+  double Width = 0;       // average character width; 0 for the font's own
+  int Escapement = 0;     // tenths of a degree, anticlockwise
+  int Weight = 400;       // 100 thin .. 400 normal .. 700 bold .. 900 heavy
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  std::uint8_t CharSet = 0;
+  std::u16string FaceName;
+  friend bool operator==(const TMetaFont&, const TMetaFont&) = default;
+};
+
+// The figures of a path. MoveTo and LineTo take one point, CubicTo three
+// (two control points and the end point), Close none.
+enum class TMetaVerb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
+
+// SetROP2's modes: R2_BLACK 1 .. R2_WHITE 16; R2_COPYPEN draws plainly.
+inline constexpr std::uint8_t kR2CopyPen = 13;
+
+enum class TMetaFillRule : std::uint8_t { Alternate, Winding };
+enum class TMetaHAlign : std::uint8_t { Left, Center, Right };
+enum class TMetaVAlign : std::uint8_t { Top, Baseline, Bottom };
+
+// What a record is drawn with, shared by the records drawn alike. A shape
+// keeps the text fields at their defaults and text the shape fields, so
+// that changing one does not make a new style for the other.
+struct TMetaStyle {
+  // Shapes: whether the outline is drawn with Pen and the inside with Brush
+  // is the record's; these are what they are drawn with.
+  TMetaPen Pen;
+  TMetaBrush Brush;
+  TMetaFillRule FillRule = TMetaFillRule::Alternate;
+  // Opaque background mode: the gaps of dashed lines, hatched fills and the
+  // cells of text are filled with BackColor.
+  bool OpaqueBackground = false;
+  TColor BackColor = 0xFFFFFF;
+  // Index into the list's Clips; 0 draws unclipped.
+  std::uint32_t Clip = 0;
+  // Lines and fills: the binary raster operation (R2_ of SetROP2).
+  std::uint8_t Rop2 = kR2CopyPen;
+  // Text.
+  TColor TextColor = 0x000000;
+  std::uint32_t Font = 0;  // index into the list's Fonts
+  friend bool operator==(const TMetaStyle&, const TMetaStyle&) = default;
+};
+
+enum class TMetaRecordKind : std::uint8_t {
+  Rectangle,  // points: two corners of the box
+  RoundRect,  // points: two corners of the box, then the width and height of the corner ellipse
+  Ellipse,    // points: two corners of the box
+  Path,       // points and verbs: polylines, polygons, poly-polygons, lines, Bézier curves, arcs, GDI paths
+  Text,       // points: the origin, then two corners of the text box; characters, and their advances
+  Blit,       // points: two corners of the destination, the source's corner and size; FirstItem: into Blits
+};
+
+// Combining a clip with the one before, as GDI's region modes do.
+enum class TRegionMode : std::uint8_t { And, Or, Xor, Diff, Copy };
+
+// One step of a clip: the clip `Parent` combined with a shape (picture units;
+// its points and verbs are runs of the list's arrays). Clips[0] is no clip.
+struct TMetaClip {
+  std::uint32_t Parent = 0;
+  TRegionMode Mode = TRegionMode::Copy;
+  TMetaFillRule FillRule = TMetaFillRule::Alternate;
+  std::uint32_t FirstPoint = 0;
+  std::uint32_t PointCount = 0;
+  std::uint32_t FirstVerb = 0;
+  std::uint32_t VerbCount = 0;
+  friend bool operator==(const TMetaClip&, const TMetaClip&) = default;
+};
+
+// Raster operations of bit-block transfers (ROP3 codes) the player names.
+inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+
+// How GDI shrinks a bitmap: BLACKONWHITE 1, WHITEONBLACK 2, COLORONCOLOR 3
+// drop rows and columns; HALFTONE 4 averages them.
+inline constexpr std::uint8_t kHalftone = 4;
+
+// A bit-block transfer: a source bitmap (or none, for the raster operations
+// that only combine the brush and the destination) and how it is combined.
+struct TMetaBlit {
+  std::uint32_t Rop = kSrcCopy;
+  std::uint8_t StretchMode = 1;
+  bool HasSource = false;
+  std::int32_t Width = 0;   // of the source bitmap
+  std::int32_t Height = 0;
+  std::size_t FirstPixel = 0;  // into Pixels: Width x Height colours, top row first
+};
+
+// One drawing record. It holds no geometry of its own: its points, verbs,
+// characters and advances are runs of the display list's arrays, so that a
+// record costs the same few bytes whatever it draws.
+struct TMetaRecord {
+  TMetaRecordKind Kind = TMetaRecordKind::Path;
+  bool Stroke = false;  // shapes: the outline is drawn
+  bool Fill = false;    // shapes: the inside is drawn
+  // Text: where the alignment places the text against its origin (OriginOf).
+  TMetaHAlign HAlign = TMetaHAlign::Left;
+  TMetaVAlign VAlign = TMetaVAlign::Top;
+  bool FillTextBox = false;  // the box is filled with BackColor first
+  bool ClipToTextBox = false;
+  std::uint32_t Transform = 0;  // index into Transforms
+  std::uint32_t Style = 0;      // index into Styles
+  std::uint32_t FirstPoint = 0;
+  std::uint32_t PointCount = 0;
+  std::uint32_t FirstItem = 0;  // Path: into Verbs; Text: into Chars
+  std::uint32_t ItemCount = 0;
+  // Text: into Advances, one per character (logical units), or kNoAdvances
+  // when the file gives none.
+  std::uint32_t FirstAdvance = kNoAdvances;
+  static constexpr std::uint32_t kNoAdvances = 0xFFFFFFFF;
+};
+
+// The records and the arrays they refer to.
+struct TMetaDisplayList {
+  std::vector<TMetaRecord> Records;
+  std::vector<TMetaTransform> Transforms;
+  std::vector<TMetaStyle> Styles;
+  std::vector<TMetaFont> Fonts;
+  std::vector<TMetaPoint> Points;
+  std::vector<TMetaVerb> Verbs;
+  std::u16string Chars;
+  std::vector<double> Advances;
+  std::vector<TMetaClip> Clips = {TMetaClip{}};
+  std::vector<TMetaBlit> Blits;
+  std::vector<TColor> Pixels;
+
+  // The memory the list holds, face names included.
+  std::size_t Bytes() const;
+  // Gives back what growing the arrays left unused.
+  void ShrinkToFit();
+};
+
+class TMetafile final : public TGraphic {
+ public:
+  TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame, TMetaDisplayList list)
+      : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)), serial_(NextSerial()) {}
+
+  TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
+  std::int32_t Width() const override { return width_; }
+  std::int32_t Height() const override { return height_; }
+
+  MetafileFormat Format() const { return format_; }
+  const TMetaRect& Frame() const { return frame_; }
+  const TMetaDisplayList& List() const { return list_; }
+  const std::vector<TMetaRecord>& Records() const { return list_.Records; }
+  const std::vector<TMetaTransform>& Transforms() const { return list_.Transforms; }
+  const std::vector<TMetaClip>& Clips() const { return list_.Clips; }
+  // The points and verbs of a clip step.
+  std::span<const TMetaPoint> PointsOf(const TMetaClip& c) const {
+    return std::span(list_.Points).subspan(c.FirstPoint, c.PointCount);
+  }
+  std::span<const TMetaVerb> VerbsOf(const TMetaClip& c) const {
+    return std::span(list_.Verbs).subspan(c.FirstVerb, c.VerbCount);
+  }
+  const TMetaBlit& BlitOf(const TMetaRecord& r) const { return list_.Blits.at(r.FirstItem); }
+  // The source bitmap of a blit: its colours, top row first.
+  std::span<const TColor> PixelsOf(const TMetaBlit& b) const {
+    return std::span(list_.Pixels)
+        .subspan(b.FirstPixel, static_cast<std::size_t>(b.Width) * static_cast<std::size_t>(b.Height));
+  }
+  // A number no other metafile of this run has: what a drawing made of this
+  // one is kept under.
+  std::uint64_t Serial() const { return serial_; }
+
+  // Picture units to a target rectangle: Frame() onto `target`. An empty
+  // frame maps everything onto the target's top-left corner.
+  TMetaTransform MapFrameTo(const TMetaRect& target) const {
+    TMetaTransform m;
+    m.M11 = frame_.Width() != 0 ? target.Width() / frame_.Width() : 0;
+    m.M22 = frame_.Height() != 0 ? target.Height() / frame_.Height() : 0;
+    m.Dx = target.Left - frame_.Left * m.M11;
+    m.Dy = target.Top - frame_.Top * m.M22;
+    return m;
+  }
+
+  // What a record of this picture refers to. TransformOf takes its logical
+  // units to picture units.
+  const TMetaTransform& TransformOf(const TMetaRecord& r) const { return list_.Transforms.at(r.Transform); }
+  const TMetaStyle& StyleOf(const TMetaRecord& r) const { return list_.Styles.at(r.Style); }
+  const TMetaFont& FontOf(const TMetaRecord& r) const { return list_.Fonts.at(StyleOf(r).Font); }
+  std::span<const TMetaPoint> PointsOf(const TMetaRecord& r) const {
+    return std::span(list_.Points).subspan(r.FirstPoint, r.PointCount);
+  }
+  std::span<const TMetaVerb> VerbsOf(const TMetaRecord& r) const {
+    return r.Kind == TMetaRecordKind::Path ? std::span(list_.Verbs).subspan(r.FirstItem, r.ItemCount)
+                                           : std::span<const TMetaVerb>();
+  }
+  std::u16string_view TextOf(const TMetaRecord& r) const {
+    return r.Kind == TMetaRecordKind::Text ? std::u16string_view(list_.Chars).substr(r.FirstItem, r.ItemCount)
+                                           : std::u16string_view();
+  }
+  std::span<const double> AdvancesOf(const TMetaRecord& r) const {
+    if (r.Kind != TMetaRecordKind::Text || r.FirstAdvance == TMetaRecord::kNoAdvances) return {};
+    return std::span(list_.Advances).subspan(r.FirstAdvance, r.ItemCount);
+  }
+  // Rectangles, ellipses, round rectangles; logical units, edges as written.
+  TMetaRect BoxOf(const TMetaRecord& r) const {
+    const std::span<const TMetaPoint> p = PointsOf(r);
+    return {p[0].X, p[0].Y, p[1].X, p[1].Y};
+  }
+  TMetaPoint CornerOf(const TMetaRecord& r) const { return PointsOf(r)[2]; }
+  TMetaPoint OriginOf(const TMetaRecord& r) const { return PointsOf(r)[0]; }
+  TMetaRect TextBoxOf(const TMetaRecord& r) const {
+    const std::span<const TMetaPoint> p = PointsOf(r);
+    return {p[1].X, p[1].Y, p[2].X, p[2].Y};
+  }
+
+ private:
+  MetafileFormat format_ = MetafileFormat::Enhanced;
+  std::int32_t width_;
+  std::int32_t height_;
+  TMetaRect frame_;
+  TMetaDisplayList list_;
+  std::uint64_t serial_;
+  static std::uint64_t NextSerial();
+};
+
+}  // namespace rt

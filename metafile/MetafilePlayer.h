@@ -1,0 +1,236 @@
+#pragma once
+// Plays the records of an EMF or WMF file against a model of the device
+// context (mapping, selected objects, colours, modes, saved states, the GDI
+// path under construction) and writes what they draw into a display list.
+// The format readers parse bytes; this is where both formats mean the same.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "metafile/Metafile.h"
+#include "metafile/MetafileBitmap.h"
+
+namespace rt::metafile {
+
+// Drawing records kept: beyond this a "drawing" is no longer a picture one
+// draws but a dump, and the list would pass a few hundred megabytes.
+inline constexpr std::size_t kMaxDisplayRecords = 1'000'000;
+// Points in one shape (a polyline, polygon set or path).
+inline constexpr std::size_t kMaxShapePoints = 1'000'000;
+// Points in the whole display list (256 MB of coordinates).
+inline constexpr std::size_t kMaxTotalPoints = 16'000'000;
+// Polygons in one poly-polygon record.
+inline constexpr std::size_t kMaxPolygons = 100'000;
+// Characters in one text record: one line of a drawing; GDI itself refuses
+// longer strings in one call.
+inline constexpr std::size_t kMaxTextChars = 32'767;
+// Nested SaveDC levels: every level copies the whole state.
+inline constexpr std::size_t kMaxSavedStates = 1'024;
+// Steps one clip is combined of: each is a boolean operation of shapes when
+// it is drawn. Writers clip a shape or two deep; rectangles intersected with
+// rectangles stay one step.
+inline constexpr std::size_t kMaxClipSteps = 256;
+// Dash and gap lengths of a user pen style: GDI takes at most 16.
+inline constexpr std::size_t kMaxUserDashes = 16;
+
+// A path as the player builds it, before it becomes a record.
+struct TMetaPath {
+  std::vector<TMetaVerb> Verbs;
+  std::vector<TMetaPoint> Points;
+};
+
+enum class TMapMode : std::uint8_t { Text, LoMetric, HiMetric, LoEnglish, HiEnglish, Twips, Isotropic, Anisotropic };
+
+// An object of a file's object table. A region keeps its rectangles, to be
+// selected as the clip; palettes, colour spaces and the like hold a slot but
+// draw nothing.
+struct TOtherObject {};
+struct TRegionObject {
+  std::vector<TMetaRect> Rects;
+};
+using TObject = std::variant<std::monostate, TMetaPen, TMetaBrush, TMetaFont, TRegionObject, TOtherObject>;
+
+class TObjectTable {
+ public:
+  // The header's count of slots (16-bit in both formats, so it bounds itself).
+  explicit TObjectTable(std::size_t capacity) : capacity_(capacity) {}
+  // Throws Malformed when the index is outside the table.
+  void Put(std::size_t index, TObject object);
+  // The lowest free slot, as WMF playback assigns them; Malformed when full.
+  // Amortised O(log n): a file may fill the table and then delete and create
+  // objects at every record.
+  void PutLowestFree(TObject object);
+  // Null for an empty slot; Malformed outside the table.
+  const TObject* Get(std::size_t index) const;
+  void Erase(std::size_t index);
+
+ private:
+  void CheckIndex(std::size_t index) const;
+  bool Empty(std::size_t index) const { return std::holds_alternative<std::monostate>(slots_[index]); }
+  void Occupy(std::size_t index, TObject object);
+  std::size_t capacity_;
+  std::vector<TObject> slots_;  // grows up to capacity_ as slots are used
+  // Every empty slot below slots_.size(), lowest on top; an entry whose slot
+  // was taken since is dropped when it comes to the top.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> free_;
+};
+
+struct TDcState {
+  TMapMode MapMode = TMapMode::Text;
+  TMetaPoint WindowOrg{0, 0};
+  TMetaPoint WindowExt{1, 1};
+  TMetaPoint ViewportOrg{0, 0};
+  TMetaPoint ViewportExt{1, 1};
+  TMetaTransform World;
+
+  TMetaPen Pen;
+  TMetaBrush Brush;
+  TMetaFont Font;
+  TColor TextColor = 0x000000;
+  TColor BackColor = 0xFFFFFF;
+  bool Opaque = true;
+  std::uint32_t TextAlign = 0;
+  TMetaFillRule FillRule = TMetaFillRule::Alternate;
+  bool ArcClockwise = false;
+  TMetaPoint Position{0, 0};
+
+  std::uint32_t Clip = 0;  // into the list's Clips
+  std::uint8_t Rop2 = kR2CopyPen;
+  std::uint8_t StretchMode = 1;  // BLACKONWHITE, GDI's default
+};
+
+enum class TArcKind : std::uint8_t { Arc, ArcTo, Chord, Pie };
+
+// GDI text alignment flags.
+inline constexpr std::uint32_t kTaUpdateCp = 0x01;
+// ExtTextOut options.
+inline constexpr std::uint32_t kEtoOpaque = 0x02;
+inline constexpr std::uint32_t kEtoClipped = 0x04;
+
+class TPlayer {
+ public:
+  // pixelsPerMm: the reference device's resolution, for the fixed mapping
+  // modes of EMF.
+  TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY);
+
+  TDcState& Dc() { return dc_; }
+  // Logical units to picture units under the current state.
+  TMetaTransform CurrentTransform() const;
+
+  // Mapping. Zero extents are ignored, as GDI refuses them.
+  void SetMapMode(std::uint32_t mode);
+  void SetWindowOrg(TMetaPoint p) { dc_.WindowOrg = p; }
+  void SetViewportOrg(TMetaPoint p) { dc_.ViewportOrg = p; }
+  void SetWindowExt(TMetaPoint e);
+  void SetViewportExt(TMetaPoint e);
+  void ScaleWindowExt(double xNum, double xDen, double yNum, double yDen);
+  void ScaleViewportExt(double xNum, double xDen, double yNum, double yDen);
+  // Throws Malformed for a transform that is not finite.
+  void SetWorldTransform(const TMetaTransform& m);
+  void ModifyWorldTransform(const TMetaTransform& m, std::uint32_t mode);
+
+  void SaveDc();
+  void RestoreDc(std::int32_t which);
+
+  // Makes a pen, brush or font of the object table the current one; other
+  // objects change nothing here.
+  void SelectObject(const TObject& object);
+
+  // Drawing, in logical units.
+  void MoveTo(TMetaPoint p);
+  void LineTo(TMetaPoint p);
+  void Polyline(std::span<const TMetaPoint> points);
+  void PolylineTo(std::span<const TMetaPoint> points);
+  void Polygon(std::span<const TMetaPoint> points);
+  void PolyPolygon(std::span<const TMetaPoint> points, std::span<const std::size_t> counts);
+  void PolyPolyline(std::span<const TMetaPoint> points, std::span<const std::size_t> counts);
+  void PolyBezier(std::span<const TMetaPoint> points);
+  void PolyBezierTo(std::span<const TMetaPoint> points);
+  void Rectangle(const TMetaRect& box);
+  void RoundRect(const TMetaRect& box, TMetaPoint corner);
+  void Ellipse(const TMetaRect& box);
+  void Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind);
+  // options: kEtoOpaque, kEtoClipped; box in logical units.
+  void Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
+            const TMetaRect& box);
+
+  // The GDI path bracket.
+  void BeginPath();
+  void EndPath() { inPath_ = false; }
+  void AbortPath();
+  void CloseFigure();
+  void FillPath() { DrawPath(false, true); }
+  void StrokePath() { DrawPath(true, false); }
+  void StrokeAndFillPath() { DrawPath(true, true); }
+
+  // Clipping: a rectangle in logical units; region rectangles in picture
+  // units (EMF regions are in device units) or, `logical`, in logical
+  // units; the closed path. No rectangles with Copy drop the clip.
+  void IntersectClipRect(const TMetaRect& box) { ClipRect(box, TRegionMode::And); }
+  void ExcludeClipRect(const TMetaRect& box) { ClipRect(box, TRegionMode::Diff); }
+  void SelectClipRegion(std::span<const TMetaRect> rects, TRegionMode mode, bool logical);
+  void SelectClipPath(TRegionMode mode);
+
+  // A bit-block transfer to `dest` (logical units) from the source rectangle
+  // `src` of `dib` (bitmap pixels; no bitmap for a raster operation of the
+  // brush and the destination alone). The DIB records address a bottom-up
+  // bitmap's rows from the bottom (dibRows).
+  void Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TMetaRect src, bool dibRows);
+
+  // The extent of everything drawn, in picture units; false when nothing is.
+  bool DrawnBounds(TMetaRect& out) const;
+  // What was drawn, trimmed to its size; the player keeps nothing of it.
+  TMetaDisplayList TakeList();
+
+ private:
+  TMetaRecord NewRecord(TMetaRecordKind kind) const;
+  // Adds a record drawn under `transform` with its points and verbs, when it
+  // draws anything.
+  void Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
+            const TMetaTransform& transform);
+  void CountPoints(std::size_t points);
+  std::uint32_t StyleOf(const TMetaRecord& record);
+  void Shape(TMetaPath&& path, bool closed);
+  // Polygons (closed) or polylines, each of `counts` points in turn; those of
+  // fewer than two points are left out.
+  void PolyFigures(std::span<const TMetaPoint> points, std::span<const std::size_t> counts, bool closed);
+  void AppendToPath(const TMetaPath& path);
+  void DrawPath(bool stroke, bool fill);
+  void ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TMetaPoint end, bool clockwise,
+               bool moveToStart) const;
+
+  TDcState dc_;
+  double pixelsPerMmX_;
+  double pixelsPerMmY_;
+  std::vector<TDcState> saved_;
+  TMetaDisplayList list_;
+  std::size_t totalPoints_ = 0;
+
+  bool inPath_ = false;
+  bool figureOpen_ = false;
+  TMetaPath path_;
+  TMetaTransform pathTransform_;
+
+  // What the player knows of each clip step: how deep it is, and the
+  // rectangle it keeps when it is one (picture units).
+  struct TClipInfo {
+    std::size_t Depth = 0;
+    bool IsRect = false;
+    TMetaRect Rect;
+  };
+  std::vector<TClipInfo> clipInfo_ = {TClipInfo{}};
+  std::size_t bitmapPixels_ = 0;
+  void ClipRect(const TMetaRect& box, TRegionMode mode);
+  // Combines the clip with a shape in picture units.
+  void Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode, const TMetaRect* rect);
+};
+
+// Throws Malformed unless every component is finite.
+void CheckFinite(const TMetaTransform& m);
+
+}  // namespace rt::metafile

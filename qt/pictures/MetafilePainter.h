@@ -1,0 +1,37 @@
+#pragma once
+// Draws a metafile picture with QPainter, as the platform plays a metafile
+// into a rectangle: the picture's frame fills `target`, nothing is drawn
+// outside it, and the ground under the drawing is left as it is. Shapes are
+// cut to what can be seen before Qt gets them, and a drawing stops where its
+// deadline passes (DrawDeadline.h), whatever the file holds.
+#include <QRect>
+#include <QRectF>
+#include <cstddef>
+#include <limits>
+
+#include "qt/pictures/DrawDeadline.h"
+
+class QPainter;
+
+namespace rt {
+class TMetafile;
+}
+
+namespace qtface {
+
+// Draws the first `records` records, or fewer when the deadline passes;
+// returns how many were drawn.
+std::size_t PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target, TDeadline& deadline,
+                          std::size_t records = std::numeric_limits<std::size_t>::max());
+// The same with a deadline of kMaxDrawTime from now.
+void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target);
+inline void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, QRect target) {
+  PaintMetafile(painter, metafile, QRectF(target));
+}
+
+// Whether a record combines its bits with what lies under it (a raster
+// operation other than plain drawing): such a drawing needs to know the
+// ground it is drawn on.
+bool CombinesBits(const rt::TMetafile& metafile);
+
+}  // namespace qtface

@@ -1,0 +1,26 @@
+#pragma once
+// A metafile drawn once into an image, and that image kept: the picture box
+// and the open dialog's preview paint a metafile again at every expose, and
+// copy the image each time instead of playing the records again. Raster
+// operations are exact there too: they combine the drawing's own pixels.
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+namespace rt {
+class TMetafile;
+}
+
+namespace qtface {
+
+// The picture drawn with its frame onto `target` (pixels of the image, which
+// the target may reach past) in an image of `size`: premultiplied ARGB,
+// transparent where nothing is drawn. A null image for one too large to
+// hold. The last few are kept for the next call with the same picture,
+// size and target.
+QImage MetafileImage(const rt::TMetafile& metafile, QSize size, const QRectF& target);
+
+// Forgets the images kept: what the benchmarks draw a picture anew with.
+void ForgetMetafileImages();
+
+}  // namespace qtface

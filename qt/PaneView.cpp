@@ -47,10 +47,9 @@ TPaneView::TPaneView(rt::TMemo& memo, TDispatch dispatch, QWidget* parent)
   // Tab moves to the next control; the panes take Enter but not Tab.
   setTabChangesFocus(true);
   connect(document(), &QTextDocument::contentsChange, this, &TPaneView::DocumentChanged);
-  memo_.Lines.OnChange = [this](std::size_t from) { ModelChanged(from); };
+  memo_.Lines.OnChange = [this](std::size_t from, bool appended) { ModelChanged(from, appended); };
   memo_.OnChange = [this] { ControlChanged(); };
   ControlChanged();
-  dirtyFrom_ = 0;
   Sync();
 }
 
@@ -61,29 +60,21 @@ TPaneView::~TPaneView() {
 
 void TPaneView::ControlChanged() { setEnabled(memo_.Enabled()); }
 
-void TPaneView::ModelChanged(std::size_t from) {
-  if (!writingBack_) MarkChanged(from);
-}
-
-void TPaneView::MarkChanged(std::size_t from) {
-  dirtyFrom_ = std::min(dirtyFrom_, from);
-  ++changes_;
+void TPaneView::ModelChanged(std::size_t from, bool appended) {
+  if (shown_ + 1 != memo_.Lines.Revision()) {
+    // Not the first change since the widget was in step.
+    edit_.From = std::min(edit_.From, from);
+    edit_.Appended = edit_.Appended && appended;
+    return;
+  }
+  edit_ = {from, appended};
   // The window syncs after every event; a change made outside one (a test, a
   // modal loop) is shown once the event loop comes round.
-  if (!syncQueued_) {
-    syncQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          syncQueued_ = false;
-          Sync();
-        },
-        Qt::QueuedConnection);
-  }
+  QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
 }
 
 void TPaneView::Sync() {
-  if (dirtyFrom_ == kClean) return;
+  if (InStep()) return;
   // Showing a large text may run out of memory: that is reported like any
   // other failure, never reaches Qt's event loop, and the next Sync shows
   // the whole text afresh.
@@ -92,34 +83,19 @@ void TPaneView::Sync() {
     SyncNow();
     done = true;
   });
-  if (!done) {
-    dirtyFrom_ = 0;
-    syncedBytes_ = kUnknown;
-    syncedBlocks_ = -1;
-  }
+  if (!done) shown_ = kNoRevision;
 }
 
 void TPaneView::SyncNow() {
-  const std::size_t from = dirtyFrom_;
-  const int changes = changes_;
-  const bool keepCaret = keepCaret_;
-  dirtyFrom_ = kClean;
-  changes_ = 0;
-  keepCaret_ = false;
-  const std::string& text = memo_.Lines.Text();
-  // Only a tail after the shown text may be appended as it is. A shown text
-  // ending in a non-ASCII byte could be the first half of a character the
-  // tail completes, so that case is shown afresh.
-  const bool appendOnly = from >= syncedBytes_ && text.size() >= syncedBytes_ &&
-                          (syncedBytes_ == 0 || static_cast<unsigned char>(text[syncedBytes_ - 1]) < 0x80);
-  // Text set in one go (a file loaded into an empty pane) shows from its
-  // start; added lines move the caret to the end and into view.
-  if (appendOnly && (syncedBytes_ > 0 || changes > 1))
-    Append(text.substr(syncedBytes_));
+  const rt::TTextPane& lines = memo_.Lines;
+  const std::string& text = lines.Text();
+  // Appended lines start after a break, or with one: they never complete a
+  // character the shown text ends in.
+  if (shown_ != kNoRevision && edit_.Appended)
+    Append(std::string_view(text).substr(edit_.From));
   else
-    Reset(text, keepCaret);
-  syncedBytes_ = text.size();
-  syncedBlocks_ = document()->blockCount();
+    Reset(text, shown_ == kNoRevision);
+  shown_ = lines.Revision();
 }
 
 void TPaneView::NoteLongestLine(std::string_view text) {
@@ -135,13 +111,14 @@ void TPaneView::NoteLongestLine(std::string_view text) {
   if (wordWrapMode() != mode) setWordWrapMode(mode);
 }
 
-void TPaneView::Append(const std::string& tail) {
+void TPaneView::Append(std::string_view tail) {
   if (tail.empty()) return;
   TFlag applying(applying_);
   // Lines the program adds cannot be undone, as text set by the program cannot.
   document()->setUndoRedoEnabled(false);
   // The tail may continue the last line shown: its length counts with it.
-  NoteLongestLine(std::string_view(memo_.Lines.Text()).substr(memo_.Lines.SegmentStart(static_cast<std::size_t>(document()->blockCount() - 1))));
+  const rt::TTextPane& lines = memo_.Lines;
+  NoteLongestLine(std::string_view(lines.Text()).substr(lines.SegmentStart(static_cast<std::size_t>(document()->blockCount() - 1))));
   QTextCursor end(document());
   end.movePosition(QTextCursor::End);
   end.insertText(PaneDisplayText(tail));
@@ -171,77 +148,65 @@ void TPaneView::DocumentChanged(int position, int /*removed*/, int added) {
   if (inStep) return;
   // The widget shows what the model does not hold. It is set right once the
   // edit that caused this is over: the widget is still in the middle of it.
-  syncedBytes_ = kUnknown;
-  syncedBlocks_ = -1;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        dirtyFrom_ = 0;
-        keepCaret_ = true;
-        Sync();
-      },
-      Qt::QueuedConnection);
+  shown_ = kNoRevision;
+  QMetaObject::invokeMethod(this, [this] { Sync(); }, Qt::QueuedConnection);
 }
 
-bool TPaneView::WriteBackBlocks(int position, int added) {
+bool TPaneView::WriteBack(int position, int added) {
+  QTextDocument* doc = document();
   // The blocks from the one the edit starts in to the one it ends in stand
   // where the model's segments from the first to the last the edit removed
-  // stood; the edit changed the number of blocks by `grown`.
-  QTextDocument* doc = document();
-  const int grown = doc->blockCount() - syncedBlocks_;
+  // stood, when the blocks were the model's segments before the edit.
+  const int grown = doc->blockCount() - static_cast<int>(memo_.Lines.SegmentCount());
   const QTextBlock first = doc->findBlock(position);
   const QTextBlock last = doc->findBlock(position + added);
-  if (!first.isValid() || !last.isValid()) return WriteBackWhole(position, added);
-  const int lastRemoved = last.blockNumber() - grown;
-  if (lastRemoved < first.blockNumber()) return WriteBackWhole(position, added);
-  rt::TTextPane& lines = memo_.Lines;
-  const std::size_t from = lines.SegmentStart(static_cast<std::size_t>(first.blockNumber()));
-  const std::size_t to = lines.SegmentEnd(static_cast<std::size_t>(lastRemoved));
+  if (!InStep() || !first.isValid() || !last.isValid() || last.blockNumber() - grown < first.blockNumber())
+    return WriteBackWhole();
   std::string bytes;
-  bool typedAsShown = true;
+  bool asShown = true;
   for (QTextBlock block = first;; block = block.next()) {
     const QString shown = block.text();
-    const std::string held = FromQString(shown);
+    const std::string held = PaneTextFromDocument(shown);
     // A typed character the code page cannot hold is stored as "?".
-    typedAsShown = typedAsShown && ToQString(held) == shown;
+    asShown = asShown && PaneDisplayText(held) == shown;
     bytes += held;
     if (block == last) break;
     bytes += "\r\n";
   }
-  bool asGiven;
-  {
-    TFlag writing(writingBack_);
-    asGiven = lines.Replace(from, to, bytes);
-  }
-  syncedBytes_ = lines.Text().size();
-  syncedBlocks_ = doc->blockCount();
+  // Throws, and changes nothing, beyond the capacity.
+  rt::TTextPane& lines = memo_.Lines;
+  const bool asGiven = lines.Replace(static_cast<std::size_t>(first.blockNumber()),
+                                     static_cast<std::size_t>(last.blockNumber() - grown), bytes);
+  shown_ = lines.Revision();
   NoteLongestLine(bytes);
   // The model may also cut or normalise what was pasted.
-  return typedAsShown && asGiven;
+  return asShown && asGiven;
 }
 
-bool TPaneView::WriteBack(int position, int added) {
-  if (syncedBytes_ == memo_.Lines.Text().size() && syncedBlocks_ >= 0) return WriteBackBlocks(position, added);
-  return WriteBackWhole(position, added);
-}
-
-bool TPaneView::WriteBackWhole(int position, int added) {
+bool TPaneView::WriteBackWhole() {
   const QString raw = document()->toRawText();
   const std::string bytes = PaneTextFromDocument(raw);
-  // The model may refuse the text (it exceeds the pane's capacity); the
-  // error box then tells why.
-  {
-    TFlag writing(writingBack_);
-    memo_.Lines.SetText(bytes);
-  }
-  syncedBytes_ = memo_.Lines.Text().size();
-  syncedBlocks_ = document()->blockCount();
+  rt::TTextPane& lines = memo_.Lines;
+  lines.SetText(bytes);
+  shown_ = lines.Revision();
   NoteLongestLine(bytes);
-  // A typed character the code page cannot hold is stored as "?", and the
-  // model may cut or normalise what was pasted.
-  QString typed = raw.mid(position, added);
-  typed.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return ToQString(FromQString(typed)) == typed && memo_.Lines.Text() == bytes;
+  QString shown = PaneDisplayText(lines.Text());
+  shown.replace(QChar(u'\n'), QChar::ParagraphSeparator);
+  return shown == raw;
+}
+
+bool TPaneView::canInsertFromMimeData(const QMimeData* source) const {
+  return source != nullptr && source->hasText() && !source->text().isEmpty();
+}
+
+void TPaneView::insertFromMimeData(const QMimeData* source) {
+  // Qt 6.4's own insertion reads the first of the data's formats without
+  // asking whether there is one, and a clipboard no program owns offers
+  // data of no formats: a paste then crashes. A pane takes plain text only,
+  // never the formatted blocks Qt would make of HTML or Markdown.
+  if (source == nullptr || !source->hasText()) return;
+  insertPlainText(source->text());
+  ensureCursorVisible();
 }
 
 void TPaneView::focusInEvent(QFocusEvent* event) {

@@ -2,16 +2,16 @@
 // A text pane: an editable plain-text box without scroll bars that wraps at
 // its width, kept in step with its model both ways.
 //
-// Model to widget: the model reports every change with the offset it starts
-// at; the view only notes the smallest one and brings the widget in step once
-// per event (Sync), appending just the new tail when nothing before it
-// changed. A training run adds thousands of lines in one handler, and relaying
-// the whole pane per line would take seconds.
+// Model to widget: the view knows which revision of the model's text the
+// widget shows, and where the model's text changed since; it brings the
+// widget in step once per event (Sync), appending just the new lines when
+// the model only appended. A training run adds thousands of lines in one
+// handler, and relaying the whole pane per line would take seconds.
 //
 // Widget to model: what the user types is written back as the code page's
-// bytes, only the lines the edit touched. The model is written only on the
-// user's edits, so a pane showing a file keeps the file's bytes until the
-// user changes it.
+// bytes, only the blocks the edit touched; the document's blocks are the
+// model's segments (QtText). The model is written only on the user's edits,
+// so a pane showing a file keeps the file's bytes until the user changes it.
 //
 // Qt breaks a display row at a word boundary it finds by looking ahead; in a
 // line without one (a megabyte of picture names) every row looks to the end
@@ -20,6 +20,7 @@
 // short ones.
 #include <QPlainTextEdit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class TPaneView final : public QPlainTextEdit {
 
   // Brings the widget in step with the model when the model changed.
   void Sync();
-  bool InStep() const { return dirtyFrom_ == kClean; }
+  bool InStep() const { return shown_ == memo_.Lines.Revision(); }
 
  protected:
   // Tabbing into a pane puts the caret at the start of its last line of
@@ -48,25 +49,26 @@ class TPaneView final : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // A paste, a middle click or a drop of data that holds no text inserts
+  // nothing, and never reaches Qt's own insertion (below).
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  static constexpr std::size_t kClean = static_cast<std::size_t>(-1);
-  // What the widget shows is not known (showing it failed).
-  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  // The widget shows what no revision of the model holds.
+  static constexpr std::uint64_t kNoRevision = static_cast<std::uint64_t>(-1);
 
   void SyncNow();
-  void ModelChanged(std::size_t from);
-  void MarkChanged(std::size_t from);
+  void ModelChanged(std::size_t from, bool appended);
   void ControlChanged();
   void DocumentChanged(int position, int removed, int added);
-  // Writes the widget's text to the model; false when the model does not
-  // hold what the widget shows.
+  // Writes the blocks an edit touched to the model; false when the model
+  // does not hold what the widget shows.
   bool WriteBack(int position, int added);
-  // Only the blocks an edit touched, when the widget showed the model's
-  // text before it; or the whole text.
-  bool WriteBackBlocks(int position, int added);
-  bool WriteBackWhole(int position, int added);
-  void Append(const std::string& tail);
+  // All of the widget's text, when it did not show the model's before the
+  // edit.
+  bool WriteBackWhole();
+  void Append(std::string_view tail);
   // Wraps rows anywhere once the pane holds a line longer than Qt can wrap
   // at word boundaries quickly.
   void NoteLongestLine(std::string_view text);
@@ -76,23 +78,18 @@ class TPaneView final : public QPlainTextEdit {
 
   rt::TMemo& memo_;
   TDispatch dispatch_;
-  // The widget shows the model's first syncedBytes_ bytes, or kUnknown.
-  std::size_t syncedBytes_ = 0;
-  // The document's blocks when it last showed the model, or -1.
-  int syncedBlocks_ = -1;
+  // The revision of the model's text the widget shows, or kNoRevision.
+  std::uint64_t shown_ = kNoRevision;
+  // Where the model's text first changed since the widget showed it, and
+  // whether every change since only appended.
+  struct TEdit {
+    std::size_t From = 0;
+    bool Appended = false;
+  } edit_;
   // The longest line shown since the text was last set anew.
   std::size_t longestLine_ = 0;
-  // The smallest offset the model changed from since the last Sync.
-  std::size_t dirtyFrom_ = kClean;
-  // How many changes the model reported since the last Sync.
-  int changes_ = 0;
-  // The next Sync corrects the user's typing and keeps the caret.
-  bool keepCaret_ = false;
-  bool syncQueued_ = false;
-  // Set while the view changes the widget (so the change is not written
-  // back) or the model (so the change is not shown again).
+  // Set while the view changes the widget, so the change is not written back.
   bool applying_ = false;
-  bool writingBack_ = false;
 };
 
 }  // namespace qtface

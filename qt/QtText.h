@@ -15,10 +15,17 @@ namespace qtface {
 QString ToQString(std::string_view text);
 std::string FromQString(const QString& text);
 
-// A pane's text as its widget holds it: each CR LF becomes one "\n".
+// A pane's text and its widget's document map to each other here alone, so
+// that the document's blocks are always the pane's segments (its lines):
+// - each CR LF is the one block break, "\n" in and U+2029 out of Qt;
+// - any other character that Qt's document takes as a block or frame break
+//   (IsDocumentBreak) is shown as its bytes, each as the code page's
+//   placeholder for a raw byte, and so turns back into the same bytes, as
+//   bytes that form no character do.
+bool IsDocumentBreak(char32_t c);
+// The pane's text as its widget shows it.
 QString PaneDisplayText(std::string_view text);
-// The widget's raw document text back as pane bytes: the document separates
-// its blocks with U+2029, which becomes CR LF.
+// A block's text, or the raw document text, back as pane bytes.
 std::string PaneTextFromDocument(const QString& raw);
 
 QString PathToQString(const std::string& path);

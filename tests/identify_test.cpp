@@ -12,6 +12,7 @@
 #include "app/Analysis.h"
 #include "runtime/text/CodePage.h"
 #include "runtime/text/NumberText.h"
+#include "runtime/text/TextPane.h"
 #include "runtime/text/UnicodeText.h"
 #include "tests/ToolRun.h"
 #include "tests/form1_fixture.h"
@@ -220,6 +221,32 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {"faceid-identify: {dir}/data.txt: the data file has no entries to name a probe by."}}),
     [](const ::testing::TestParamInfo<TFailureCase>& info) { return info.param.Name; });
+
+// The data file's limit is the window's, counted in the file's bytes: a
+// file just under it with LF ends loads, one byte over it is refused.
+TEST_F(IdentifyTest, ADataFileUpToTheCapacityLoadsWhateverItsLineEnds) {
+  WritePicture(dir / "good.bmp", TSample::Grey);
+  WritePicture(dir / "probe.bmp", TSample::Grey);
+  struct Case {
+    std::size_t Bytes;
+    int Status;
+  } cases[] = {{4190200, 0}, {rt::TTextPane::MEMO_CAPACITY, 0}, {rt::TTextPane::MEMO_CAPACITY + 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    // Lines of a one-byte path are entries but not analysed.
+    std::string text = "good.bmp,A\n";
+    while (text.size() + 4 <= c.Bytes) text += "x,B\n";
+    text.append(c.Bytes - text.size(), 'x');
+    WriteFile(dir / "data.txt", text);
+    TToolRun run = RunIdentify({dir / "data.txt", "probe.bmp"}, {dir.Path().string(), {}});
+    EXPECT_EQ(run.Status, c.Status);
+    if (c.Status == 0) {
+      EXPECT_EQ(run.OutLines(), (std::vector<std::string>{"probe.bmp\tA\t0\tgood.bmp"}));
+    } else {
+      EXPECT_EQ(run.Err, "faceid-identify: " + dir / "data.txt" + ": Text exceeds memo capacity.\n");
+    }
+  }
+}
 
 TEST_F(IdentifyTest, AMissingDataFileIsReported) {
   TToolRun run = RunIdentify({dir / "none.txt", "probe.bmp"});

@@ -7,13 +7,13 @@ namespace rt {
 TNewLines::TNewLines(const TTextPane& pane) : pane_(pane) { Note(); }
 
 void TNewLines::Note() {
-  changes_ = pane_.ChangeCount();
+  changes_ = pane_.Revision();
   adds_ = pane_.AddCount();
   addedLines_ = pane_.AddedLines();
 }
 
 std::vector<std::string> TNewLines::Take() {
-  const bool onlyAdded = pane_.ChangeCount() - changes_ == pane_.AddCount() - adds_;
+  const bool onlyAdded = pane_.Revision() - changes_ == pane_.AddCount() - adds_;
   const std::uint64_t added = pane_.AddedLines() - addedLines_;
   Note();
   std::vector<std::string> lines;

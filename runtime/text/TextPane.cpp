@@ -1,6 +1,7 @@
 #include "runtime/text/TextPane.h"
 
 #include <algorithm>
+#include <string>
 
 #include "runtime/text/Exception.h"
 #include "runtime/text/File.h"
@@ -33,6 +34,10 @@ bool EndsWithBreak(const std::string& s) { return s.size() >= 2 && s.compare(s.s
 
 [[noreturn]] void CapacityExceeded() { throw Exception(rt::Text(TextId::MemoCapacity)); }
 
+[[noreturn]] void IndexOutOfBounds(std::size_t i) {
+  throw Exception(FormatMessage(rt::Text(TextId::ListIndexOutOfBounds).c_str(), std::to_string(i)));
+}
+
 bool NeedsNormalising(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
@@ -47,9 +52,9 @@ bool NeedsNormalising(std::string_view s) {
 
 }  // namespace
 
-void TTextPane::Changed(std::size_t from) {
-  ++changes_;
-  if (OnChange) OnChange(from);
+void TTextPane::Changed(std::size_t from, bool appended) {
+  ++revision_;
+  if (OnChange) OnChange(from, appended);
 }
 
 void TTextPane::Index() const {
@@ -86,7 +91,7 @@ void TTextPane::Add(std::string_view line) {
   if (indexed_) IndexFrom(breakFirst ? from + 2 : from);
   ++adds_;
   addedLines_ += 1 + static_cast<std::uint64_t>(std::count(normal.begin(), normal.end(), '\n'));
-  Changed(from);
+  Changed(from, true);
 }
 
 void TTextPane::Clear() {
@@ -121,38 +126,37 @@ void TTextPane::SetText(std::string_view text) {
   Changed(from);
 }
 
-bool TTextPane::Replace(std::size_t from, std::size_t to, std::string_view text) {
+bool TTextPane::Replace(std::size_t first, std::size_t last, std::string_view text) {
+  const std::size_t segments = SegmentCount();
+  if (first > last || last >= segments) IndexOutOfBounds(last);
   const bool asGiven = !NeedsNormalising(text);
   std::string normal = asGiven ? std::string(text) : NormaliseBreaks(text);
-  to = std::min(to, text_.size());
-  from = std::min(from, to);
+  const std::size_t from = SegmentStart(first);
+  const std::size_t to = SegmentEnd(last);
   if (text_.size() - (to - from) + normal.size() > MEMO_GROWTH_CAPACITY) CapacityExceeded();
-  Index();
-  const std::size_t firstLine = static_cast<std::size_t>(
-      std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
   text_.replace(from, to - from, normal);
-  // Lines starting inside the replaced bytes go; those the new bytes start
-  // come in; those after move.
-  const std::size_t gone = static_cast<std::size_t>(
-      std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine), starts_.end(), to) -
-      starts_.begin());
-  std::vector<std::size_t> added;
-  // The segment after a final break is no line until something is typed there.
-  if (from > 0 && !std::binary_search(starts_.begin(), starts_.end(), from)) added.push_back(from);
+  // Segment i starts at starts_[i] where it is a line; only the last, empty
+  // after a final break, is none. The segments replaced go, the new text's
+  // come in, those after move.
+  std::vector<std::size_t> added{from};
   for (std::size_t brk = normal.find("\r\n"); brk != std::string::npos; brk = normal.find("\r\n", brk + 2))
     added.push_back(from + brk + 2);
+  const auto keptEnd = starts_.begin() + static_cast<std::ptrdiff_t>(std::min(first, starts_.size()));
+  const auto tail = starts_.begin() + static_cast<std::ptrdiff_t>(std::min(last + 1, starts_.size()));
   const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(normal.size()) - static_cast<std::ptrdiff_t>(to - from);
-  for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(gone); it != starts_.end(); ++it)
-    *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
-  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine),
-                starts_.begin() + static_cast<std::ptrdiff_t>(gone));
-  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(firstLine), added.begin(), added.end());
-  if (!text_.empty() && (starts_.empty() || starts_.front() != 0)) starts_.insert(starts_.begin(), 0);
-  // A line start at the very end is the empty segment after a final break,
-  // which is not a line.
+  for (auto it = tail; it != starts_.end(); ++it) *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + shift);
+  const auto at = starts_.erase(keptEnd, tail);
+  starts_.insert(at, added.begin(), added.end());
+  // A segment starting at the very end is the empty one after a final
+  // break, or the empty text's: no line.
   while (!starts_.empty() && starts_.back() >= text_.size()) starts_.pop_back();
   Changed(from);
   return asGiven;
+}
+
+std::size_t TTextPane::SegmentCount() const {
+  Index();
+  return text_.empty() ? 1 : starts_.size() + (EndsWithBreak(text_) ? 1 : 0);
 }
 
 std::size_t TTextPane::SegmentStart(std::size_t i) const {
@@ -171,9 +175,10 @@ void TTextPane::LoadFromFile(const std::string& path) {
   if (file.Size() > MEMO_CAPACITY) CapacityExceeded();
   std::vector<std::uint8_t> bytes = file.Read(0, static_cast<std::size_t>(file.Size()));
   std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::string normal = NormaliseBreaks(view);
-  if (normal.size() > MEMO_CAPACITY) CapacityExceeded();
-  text_ = std::move(normal);
+  // At most twice MEMO_CAPACITY once each LF became CR LF, well within what
+  // the pane may grow to.
+  static_assert(2 * MEMO_CAPACITY <= MEMO_GROWTH_CAPACITY);
+  text_ = NormaliseBreaks(view);
   indexed_ = false;
   Changed(0);
 }

@@ -13,12 +13,14 @@ namespace rt {
 
 class TTextPane {
  public:
-  // What a pane takes from a file at once, measured by what the window's
-  // pane then shows at once: its widget keeps about 110 bytes and 2 us for
-  // every line. 4 MiB hold a data file of 200,000 entries of 20 bytes, shown
-  // in half a second; the most lines they can hold, two million empty ones,
-  // take 4 s and 230 MB. A larger file, or one picked by mistake, is refused
-  // at once from its size.
+  // The largest file a pane takes at once, counted in the file's bytes
+  // (its breaks may double when LF becomes CR LF), measured by what the
+  // window's pane then shows at once: its widget keeps about 110 bytes and
+  // 2 us for every line. 4 MiB hold a data file of 200,000 entries of 20
+  // bytes, shown in half a second (window_bench BM_PaneLoad); the most lines
+  // a file can bring, four million empty ones, take Qt's own text box 15 s
+  // and 2.8 GB (full_pane_bench BM_BarePane). A larger file, or one picked
+  // by mistake, is refused at once from its size.
   static constexpr std::size_t MEMO_CAPACITY = std::size_t{4} << 20;
   // What a pane may grow to line by line, as the program appends its lines
   // and the user edits them: the widget shows each change as it comes, so
@@ -39,19 +41,20 @@ class TTextPane {
   // the text stops at the first NUL. Throws "Text exceeds memo capacity"
   // beyond MEMO_GROWTH_CAPACITY.
   void SetText(std::string_view text);
-  // Replaces the bytes from `from` to `to` with `text`, normalised as
-  // SetText does: what an edit in the pane's view changed, at the cost of
-  // the edit. `from` and `to` lie at the ends of segments (below), so no
-  // break is split. False when normalising changed `text`. Throws "Text
-  // exceeds memo capacity" beyond MEMO_GROWTH_CAPACITY, and the text is
-  // unchanged then.
-  bool Replace(std::size_t from, std::size_t to, std::string_view text);
-
   // The text split at its breaks: a text of n breaks has n + 1 segments, the
-  // last empty when the text ends with a break, as a view shows them. Where
-  // segment i starts and where it ends (before its break); i from 0 to n.
+  // last empty when the text ends with a break, as a view shows them (one
+  // block each). Where segment i starts and where it ends (before its
+  // break); i below SegmentCount().
+  std::size_t SegmentCount() const;
   std::size_t SegmentStart(std::size_t i) const;
   std::size_t SegmentEnd(std::size_t i) const;
+  // Replaces segments `first` to `last` (their bytes, not the breaks around
+  // them) with `text`, normalised as SetText does: what an edit in the
+  // pane's view changed, at the cost of the edit. False when normalising
+  // changed `text`. Throws "List index out of bounds (last)" unless first <=
+  // last < SegmentCount(), and "Text exceeds memo capacity" beyond
+  // MEMO_GROWTH_CAPACITY; the text is unchanged then.
+  bool Replace(std::size_t first, std::size_t last, std::string_view text);
 
   // Replaces the text with a file's, as SetText does. Throws
   // "Cannot open file %s", "Stream read error", "Text exceeds memo capacity"
@@ -61,17 +64,19 @@ class TTextPane {
   // "Cannot create file %s", "Stream write error".
   void SaveToFile(const std::string& path) const;
 
-  // Called after every change with the byte offset from which the text changed.
-  std::function<void(std::size_t from)> OnChange;
+  // Counts the changes: each one makes a new revision.
+  std::uint64_t Revision() const { return revision_; }
+  // Called after every change with the byte offset from which the text
+  // changed, and whether the change only appended (Add).
+  std::function<void(std::size_t from, bool appended)> OnChange;
 
-  // For one that follows the lines added: how many changes the text had, how
-  // many of them were Add's, and how many lines those added.
-  std::uint64_t ChangeCount() const { return changes_; }
+  // For one that follows the lines added: how many of the changes were Add's,
+  // and how many lines those added.
   std::uint64_t AddCount() const { return adds_; }
   std::uint64_t AddedLines() const { return addedLines_; }
 
  private:
-  void Changed(std::size_t from);
+  void Changed(std::size_t from, bool appended = false);
   void Index() const;
   // Adds the starts of the lines from `pos` (a line's start) to the text's end.
   void IndexFrom(std::size_t pos) const;
@@ -79,7 +84,7 @@ class TTextPane {
   // Byte offset of each line's start; valid when indexed_.
   mutable std::vector<std::size_t> starts_;
   mutable bool indexed_ = true;
-  std::uint64_t changes_ = 0;
+  std::uint64_t revision_ = 0;
   std::uint64_t adds_ = 0;
   std::uint64_t addedLines_ = 0;
 };

@@ -46,7 +46,27 @@ TEST_F(PaneScaleTest, A64MiBFileOfLineBreaksIsRefusedAndTheWindowGoesOn) {
   EXPECT_TRUE(form->Memo1.Lines.Text().empty());
 }
 
-// The most lines the capacity holds, all of them empty, load and show.
+// The capacity counts the file's bytes: a file just under it with LF ends,
+// whose text grows past it once each LF became CR LF, loads and shows, and
+// one byte more than the capacity is refused.
+TEST_F(PaneScaleTest, AFileUpToTheCapacityLoadsWhateverItsLineEnds) {
+  std::string entries;
+  for (int i = 0; entries.size() + 16 <= 4190200; ++i) entries += "p" + std::to_string(100000 + i % 900000) + ".bmp,Tom\n";
+  entries.append(4190200 - entries.size(), 'x');
+  Load("lf.txt", entries);
+  ASSERT_TRUE(messages.Boxes.empty()) << messages.Boxes.front().Text;
+  const std::int32_t lines = form->Memo3.Lines.Count();
+  EXPECT_EQ(static_cast<std::size_t>(lines), 4190200 / 16 + 1);
+  EXPECT_GT(form->Memo3.Lines.Text().size(), rt::TTextPane::MEMO_CAPACITY);
+  EXPECT_EQ(Widget<QPlainTextEdit>("Memo3")->document()->blockCount(), lines);
+  entries.append(rt::TTextPane::MEMO_CAPACITY + 1 - entries.size(), 'x');
+  Load("over.txt", entries);
+  ASSERT_EQ(messages.Boxes.size(), 1u);
+  EXPECT_EQ(messages.Boxes[0].Text, "Text exceeds memo capacity.");
+  EXPECT_EQ(form->Memo3.Lines.Count(), lines);
+}
+
+// The most lines a file of CR LF ends holds, all of them empty, load and show.
 TEST_F(PaneScaleTest, TheLargestTextOfLineBreaksLoadsAndShows) {
   const std::size_t lines = rt::TTextPane::MEMO_CAPACITY / 2;
   std::string breaks;

@@ -42,7 +42,7 @@ TEST(NewLines, WhatTheUserTypesIsNoNewsWhatIsAddedAfterItIs) {
   rt::TNewLines news(log);
   log.SetText("a\r\nB\r\nc\r\n");  // the user changed a line and added one
   EXPECT_EQ(news.Take(), Lines{});
-  log.Replace(9, 9, "d");  // and is typing another at the end
+  log.Replace(3, 3, "d");  // and is typing another at the end (the last, empty segment)
   EXPECT_EQ(news.Take(), Lines{});
   // Adding after a line without a break adds a break first and none after
   // (the pane's rule): the added line is the pane's last all the same.

@@ -75,12 +75,18 @@ TEST(TextPane, AddAppendsALineAndABreak) {
 TEST(TextPane, ChangesReportWhereTheTextChanged) {
   rt::TTextPane pane;
   std::vector<std::size_t> changes;
-  pane.OnChange = [&](std::size_t from) { changes.push_back(from); };
+  std::vector<bool> appended;
+  pane.OnChange = [&](std::size_t from, bool added) {
+    changes.push_back(from);
+    appended.push_back(added);
+  };
   pane.Add("abc");
   pane.Add("de");
   pane.SetText("abc\r\nxx");
   pane.Clear();
   EXPECT_EQ(changes, (std::vector<std::size_t>{0, 5, 5, 0}));
+  EXPECT_EQ(appended, (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(pane.Revision(), 4u);
 }
 
 // An edit in the pane's view replaces whole segments (the text between
@@ -110,12 +116,13 @@ TEST(TextPane, ReplacingSegmentsKeepsTheLinesInStep) {
     rt::TTextPane pane;
     pane.SetText(c.text);
     ASSERT_GE(pane.Count(), 0);
-    EXPECT_EQ(pane.Replace(pane.SegmentStart(c.first), pane.SegmentEnd(c.last), c.with), c.asGiven) << c.name;
+    EXPECT_EQ(pane.Replace(c.first, c.last, c.with), c.asGiven) << c.name;
     EXPECT_EQ(pane.Text(), c.expected) << c.name;
     rt::TTextPane fresh;
     fresh.SetText(c.expected);
     EXPECT_EQ(Lines(pane), Lines(fresh)) << c.name;
-    for (std::size_t i = 0; i <= static_cast<std::size_t>(fresh.Count()) + 1; ++i) {
+    ASSERT_EQ(pane.SegmentCount(), fresh.SegmentCount()) << c.name;
+    for (std::size_t i = 0; i < fresh.SegmentCount(); ++i) {
       EXPECT_EQ(pane.SegmentStart(i), fresh.SegmentStart(i)) << c.name << " segment " << i;
       EXPECT_EQ(pane.SegmentEnd(i), fresh.SegmentEnd(i)) << c.name << " segment " << i;
     }
@@ -126,9 +133,32 @@ TEST(TextPane, AReplacementBeyondTheCapacityChangesNothing) {
   rt::TTextPane pane;
   pane.SetText("ab\r\ncd");
   const std::string huge(rt::TTextPane::MEMO_GROWTH_CAPACITY, 'x');
-  EXPECT_EQ(MessageOf([&] { pane.Replace(0, 2, huge); }), "Text exceeds memo capacity");
+  EXPECT_EQ(MessageOf([&] { pane.Replace(0, 0, huge); }), "Text exceeds memo capacity");
   EXPECT_EQ(pane.Text(), "ab\r\ncd");
   EXPECT_EQ(Lines(pane), (std::vector<std::string>{"ab", "cd"}));
+}
+
+// Segments that do not exist, or run backwards, are refused: the index
+// cannot come to disagree with the text.
+TEST(TextPane, AReplacementOfSegmentsThatDoNotExistChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t first, last;
+    std::string message;
+  } cases[] = {
+      {"past the last segment", "abc\r\n", 2, 2, "List index out of bounds (2)"},
+      {"backwards", "a\r\nb\r\nc", 2, 1, "List index out of bounds (1)"},
+      {"an empty text has one segment", "", 0, 1, "List index out of bounds (1)"},
+  };
+  for (const Case& c : cases) {
+    rt::TTextPane pane;
+    pane.SetText(c.text);
+    const std::uint64_t revision = pane.Revision();
+    EXPECT_EQ(MessageOf([&] { pane.Replace(c.first, c.last, "X"); }), c.message) << c.name;
+    EXPECT_EQ(pane.Text(), c.text) << c.name;
+    EXPECT_EQ(pane.Revision(), revision) << c.name;
+  }
 }
 
 TEST(TextPane, SavingWritesTheTextExactlyAsHeld) {
@@ -196,6 +226,40 @@ TEST(TextPane, ThePanesOwnLinesGrowItPastWhatAFileMayBring) {
   EXPECT_EQ(pane[pane.Count() - 1], line);
 }
 
+// The capacity counts the file's bytes, whatever its line ends: a file of
+// MEMO_CAPACITY bytes loads even when each LF becomes CR LF.
+TEST(TextPane, AFileUpToTheCapacityLoadsWhateverItsLineEnds) {
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    std::string end;
+  } cases[] = {{"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}};
+  for (const Case& c : cases) {
+    std::string bytes;
+    bytes.reserve(rt::TTextPane::MEMO_CAPACITY);
+    const std::string line = "p123.bmp,Tom" + c.end;
+    while (bytes.size() + line.size() <= rt::TTextPane::MEMO_CAPACITY) bytes += line;
+    bytes.append(rt::TTextPane::MEMO_CAPACITY - bytes.size(), 'x');
+    const std::string path = dir / "full.txt";
+    WriteFile(path, bytes);
+    rt::TTextPane pane;
+    pane.LoadFromFile(path);
+    const std::size_t lines = rt::TTextPane::MEMO_CAPACITY / line.size() + 1;
+    EXPECT_EQ(static_cast<std::size_t>(pane.Count()), lines) << c.name;
+    EXPECT_EQ(pane[0], "p123.bmp,Tom") << c.name;
+    WriteFile(path, bytes + "x");
+    EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(path); }), "Text exceeds memo capacity") << c.name;
+    EXPECT_EQ(static_cast<std::size_t>(pane.Count()), lines) << c.name;
+  }
+  // The most lines a file can bring: a file of nothing but LF.
+  const std::string path = dir / "breaks.txt";
+  WriteFile(path, std::string(rt::TTextPane::MEMO_CAPACITY, '\n'));
+  rt::TTextPane pane;
+  pane.LoadFromFile(path);
+  EXPECT_EQ(static_cast<std::size_t>(pane.Count()), rt::TTextPane::MEMO_CAPACITY);
+  EXPECT_EQ(pane.Text().size(), 2 * rt::TTextPane::MEMO_CAPACITY);
+}
+
 TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   ScratchDir dir;
   const std::string big = dir / "big.txt";
@@ -207,11 +271,6 @@ TEST(TextPane, AFileBeyondTheCapacityIsRefusedFromItsSize) {
   rt::TTextPane pane;
   pane.Add("kept");
   EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(big); }), "Text exceeds memo capacity");
-  EXPECT_EQ(pane.Text(), "kept\r\n");
-  // Breaks that grow in the normal form count too.
-  const std::string path = dir / "breaks.txt";
-  WriteFile(path, std::string(rt::TTextPane::MEMO_CAPACITY / 2 + 1, '\n'));
-  EXPECT_EQ(MessageOf([&] { pane.LoadFromFile(path); }), "Text exceeds memo capacity");
   EXPECT_EQ(pane.Text(), "kept\r\n");
   std::string lfs(rt::TTextPane::MEMO_GROWTH_CAPACITY / 2 + 1, '\n');
   EXPECT_EQ(MessageOf([&] { pane.SetText(lfs); }), "Text exceeds memo capacity");

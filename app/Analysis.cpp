@@ -7,9 +7,9 @@
 namespace app {
 
 // A large bitmap keeps only its top-left corner: the sample lies inside it.
-static_assert(TPWD::SAMPLE_SIZE <= rt::kBmpKeptColumns && TPWD::SAMPLE_SIZE <= rt::kBmpKeptRows);
+static_assert(TPWD::SAMPLE_SIZE <= pictures::kBmpKeptColumns && TPWD::SAMPLE_SIZE <= pictures::kBmpKeptRows);
 
-void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& features) {
+void AnalysePicture(TPWD& engine, const pictures::TCanvas& canvas, FeatureVector& features) {
   engine.Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);
   engine.ToGray();
   engine.PowerMethod();

@@ -18,7 +18,7 @@ using FeatureVector = std::array<double, TPWD::FEATURE_COUNT>;
 // Capture of the top-left SAMPLE_SIZE x SAMPLE_SIZE pixels, grey levels, power
 // iteration, then the features. The iteration's status is not acted upon: a
 // degenerate picture is described by whatever vector the engine holds.
-void AnalysePicture(TPWD& engine, const rt::TCanvas& canvas, FeatureVector& features);
+void AnalysePicture(TPWD& engine, const pictures::TCanvas& canvas, FeatureVector& features);
 
 // The squared Euclidean distance, as the program has always measured it: each
 // difference rounded to double, its square added to the sum at extended

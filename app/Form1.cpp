@@ -32,8 +32,8 @@ constexpr const app::TComponentLayout& LayoutRow(std::string_view name) {
 
 // A large bitmap keeps only its top-left corner: all the picture box shows of
 // it, one picture pixel to one device pixel, at the largest drawing scale.
-static_assert(LayoutRow("Image1").Width * rt::MAX_DRAW_SCALE <= rt::kBmpKeptColumns &&
-              LayoutRow("Image1").Height * rt::MAX_DRAW_SCALE <= rt::kBmpKeptRows);
+static_assert(LayoutRow("Image1").Width * rt::MAX_DRAW_SCALE <= pictures::kBmpKeptColumns &&
+              LayoutRow("Image1").Height * rt::MAX_DRAW_SCALE <= pictures::kBmpKeptRows);
 
 std::string FilterEntry(TextId description, const std::string& patterns) {
   return Text(description) + " (" + patterns + ")|" + patterns;

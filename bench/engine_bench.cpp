@@ -12,15 +12,15 @@ namespace {
 using GreyPicture = std::int32_t (*)(std::int32_t x, std::int32_t y);
 
 // A picture of 30 x 30 pixels in the form the pixel read gives them.
-class TBenchCanvas final : public rt::TCanvas {
+class TBenchCanvas final : public pictures::TCanvas {
  public:
   explicit TBenchCanvas(GreyPicture picture) : Picture(picture) {}
 
-  rt::TColor GetPixel(std::int32_t x, std::int32_t y) const override {
+  pictures::TColor GetPixel(std::int32_t x, std::int32_t y) const override {
     if (x < 0 || y < 0 || x >= TPWD::SAMPLE_SIZE || y >= TPWD::SAMPLE_SIZE) {
-      return rt::CLR_INVALID;
+      return pictures::CLR_INVALID;
     }
-    return static_cast<rt::TColor>(Picture(x, y)) * 0x010101u;
+    return static_cast<pictures::TColor>(Picture(x, y)) * 0x010101u;
   }
 
  private:

@@ -28,7 +28,7 @@ namespace {
 
 struct TLoaded {
   std::string Name;
-  std::unique_ptr<rt::TGraphic> Graphic;
+  std::unique_ptr<pictures::TGraphic> Graphic;
 };
 
 // The hostile set at full size, loaded once.
@@ -37,8 +37,9 @@ const std::vector<TLoaded>& Hostile() {
     std::vector<TLoaded> out;
     for (testing_support::THostileMetafile& f : testing_support::HostileMetafiles(true)) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(f.Bytes.data());
-      out.push_back({f.Name, rt::ReadMetafile(std::span(bytes, f.Bytes.size()),
-                                              f.Emf ? rt::MetafileFormat::Enhanced : rt::MetafileFormat::Windows)});
+      out.push_back({f.Name, metafile::ReadMetafile(
+                                 std::span(bytes, f.Bytes.size()),
+                                 f.Emf ? metafile::MetafileFormat::Enhanced : metafile::MetafileFormat::Windows)});
     }
     return out;
   }();
@@ -52,7 +53,7 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
 // The picture box: the picture's top-left corner at one picture pixel to a
 // device pixel, in the box's 64 x 67 design pixels. The preview: the whole
 // picture fitted into the 160-pixel square inside the dialog's frame.
-void Draw(const rt::TGraphic& graphic, bool preview) {
+void Draw(const pictures::TGraphic& graphic, bool preview) {
   QImage image(preview ? QSize(160, 160) : QSize(64, 67), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -107,7 +108,7 @@ void BM_WmfObjectTableFill(benchmark::State& state) {
   const std::string bytes = testing_support::WmfObjectTableFill(65535, static_cast<int>(state.range(0)));
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   for (auto _ : state)
-    benchmark::DoNotOptimize(rt::ReadMetafile(std::span(data, bytes.size()), rt::MetafileFormat::Windows));
+    benchmark::DoNotOptimize(metafile::ReadMetafile(std::span(data, bytes.size()), metafile::MetafileFormat::Windows));
   state.counters["file_mb"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_WmfObjectTableFill)->ArgName("churn")->Arg(0)->Arg(1000000)->Unit(benchmark::kMillisecond);

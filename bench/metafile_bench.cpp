@@ -26,8 +26,8 @@
 
 namespace {
 
-const rt::TGraphic* Slide() {
-  static const std::unique_ptr<rt::TGraphic> slide = []() -> std::unique_ptr<rt::TGraphic> {
+const pictures::TGraphic* Slide() {
+  static const std::unique_ptr<pictures::TGraphic> slide = []() -> std::unique_ptr<pictures::TGraphic> {
     const char* path = std::getenv("FACEID_BENCH_METAFILE");
     if (path == nullptr) return nullptr;
     return rt::LoadGraphicFromFile(path);
@@ -35,7 +35,7 @@ const rt::TGraphic* Slide() {
   return slide.get();
 }
 
-void Draw(const rt::TGraphic& graphic, bool preview) {
+void Draw(const pictures::TGraphic& graphic, bool preview) {
   const QSize natural(graphic.Width(), graphic.Height());
   QImage image(preview ? QSize(160, 160) : natural, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
@@ -49,7 +49,7 @@ void Draw(const rt::TGraphic& graphic, bool preview) {
 // Drawn from its records every time, as the first paint after opening it.
 void BM_SlideDrawing(benchmark::State& state) {
   OffscreenApplication();
-  const rt::TGraphic* slide = Slide();
+  const pictures::TGraphic* slide = Slide();
   if (slide == nullptr) {
     state.SkipWithError("FACEID_BENCH_METAFILE names no metafile");
     return;
@@ -68,7 +68,7 @@ BENCHMARK(BM_SlideDrawing)->ArgName("preview")->Arg(0)->Arg(1)->Unit(benchmark::
 // Painted again, as every expose after the first.
 void BM_SlideRepaint(benchmark::State& state) {
   OffscreenApplication();
-  const rt::TGraphic* slide = Slide();
+  const pictures::TGraphic* slide = Slide();
   if (slide == nullptr) {
     state.SkipWithError("FACEID_BENCH_METAFILE names no metafile");
     return;

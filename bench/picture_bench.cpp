@@ -88,7 +88,7 @@ TPWD& Engine() {
 std::int32_t OpenAndAnalyse(const std::string& path) {
   rt::TPicture picture;
   picture.LoadFromFile(path);
-  const rt::TBitmap* bitmap = picture.Bitmap();
+  const pictures::TBitmap* bitmap = picture.Bitmap();
   if (bitmap == nullptr) throw std::runtime_error("not a bitmap");
   TPWD& engine = Engine();
   engine.Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, bitmap->Canvas());

@@ -34,9 +34,9 @@ TBenchMessages& Messages() {
 
 // A picture whose corner is not degenerate: a grey ramp with a per-picture
 // offset, so that the power iteration has real work and every entry differs.
-rt::TColor RampColour(std::int32_t x, std::int32_t y, int offset) {
-  const auto grey = static_cast<rt::TColor>((x * 7 + y * 3 + offset * 11) % 256);
-  return grey | (grey << 8) | (((grey + static_cast<rt::TColor>(offset)) & 0xFF) << 16);
+pictures::TColor RampColour(std::int32_t x, std::int32_t y, int offset) {
+  const auto grey = static_cast<pictures::TColor>((x * 7 + y * 3 + offset * 11) % 256);
+  return grey | (grey << 8) | (((grey + static_cast<pictures::TColor>(offset)) & 0xFF) << 16);
 }
 
 std::string BmpBytes(std::int32_t width, std::int32_t height, int offset) {
@@ -93,10 +93,10 @@ void BM_Identify(benchmark::State& state) {
     pane += form->Paths[i] + "," + form->Labels[i] + "\r\n";
   }
   form->Memo3.Lines.SetText(pane);
-  std::vector<rt::TColor> pixels;
+  std::vector<pictures::TColor> pixels;
   for (std::int32_t y = 0; y < 64; ++y)
     for (std::int32_t x = 0; x < 64; ++x) pixels.push_back(RampColour(x, y, 5));
-  form->Image1.Picture.Assign(rt::TBitmap::FromPixels(64, 64, std::move(pixels)));
+  form->Image1.Picture.Assign(pictures::TBitmap::FromPixels(64, 64, std::move(pixels)));
   form->RadioGroup1.SetItemIndex(1);
 
   int sinceClear = 0;

@@ -21,7 +21,7 @@ std::int32_t GrayLevel(std::uint32_t color) {
 
 }  // namespace
 
-void TConverter::Capture(std::int32_t width, std::int32_t height, const rt::TCanvas& device) {
+void TConverter::Capture(std::int32_t width, std::int32_t height, const pictures::TCanvas& device) {
   ImageWidth = width;
   ImageHeight = height;
   const std::int32_t columns = std::min(width, GRID_COLUMNS);

@@ -25,7 +25,7 @@ class TConverter {
   // into Colors[x][y] for x from 0 to width - 1 (outer) and y from 0 to
   // height - 1 (inner), one pixel read per cell. Only the cells of the grid's
   // capacity are read: a size beyond it reads the part that fits.
-  void Capture(std::int32_t width, std::int32_t height, const rt::TCanvas& device);
+  void Capture(std::int32_t width, std::int32_t height, const pictures::TCanvas& device);
 
   // Converts the captured rectangle of Colors into Gray:
   // (77 R + 151 G + 28 B) >> 8 from the low three bytes of 0x00BBGGRR.

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::uint32_t Sum(const rt::TBitmap& bitmap) {
+std::uint32_t Sum(const pictures::TBitmap& bitmap) {
   const std::int32_t w = bitmap.Width();
   const std::int32_t h = bitmap.Height();
   std::uint32_t sum = 0;
@@ -20,10 +20,10 @@ std::uint32_t Sum(const rt::TBitmap& bitmap) {
     for (std::int32_t y = -1; y <= 30; ++y) sum += bitmap.GetPixel(x, y);
   sum += bitmap.GetPixel(w - 1, h - 1) + bitmap.GetPixel(w, h);
   sum += bitmap.GetPixel(bitmap.KeptWidth() - 1, bitmap.KeptHeight() - 1);
-  std::vector<rt::TColor> row(static_cast<std::size_t>(bitmap.KeptWidth()) + 2);
+  std::vector<pictures::TColor> row(static_cast<std::size_t>(bitmap.KeptWidth()) + 2);
   for (std::int32_t y : {0, h / 2, h - 1, bitmap.KeptHeight() - 1}) {
     bitmap.ReadRow(y, -1, row);
-    for (rt::TColor c : row) sum += c;
+    for (pictures::TColor c : row) sum += c;
   }
   return sum;
 }
@@ -31,15 +31,15 @@ std::uint32_t Sum(const rt::TBitmap& bitmap) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const rt::TMemorySource file(std::span(data, size));
-  std::unique_ptr<rt::TBitmap> bitmap;
+  const pictures::TMemorySource file(std::span(data, size));
+  std::unique_ptr<pictures::TBitmap> bitmap;
   try {
-    bitmap = rt::ReadBmpFile(file, rt::TBmpThumbnail::Keep);
-  } catch (const rt::DecodeError&) {
+    bitmap = pictures::ReadBmpFile(file, pictures::TBmpThumbnail::Keep);
+  } catch (const pictures::DecodeError&) {
     return 0;
   }
   // Past the load nothing may fail: the bitmap holds what it read.
-  const rt::TBitmap* thumbnail = bitmap->Thumbnail();
+  const pictures::TBitmap* thumbnail = bitmap->Thumbnail();
   if (thumbnail == nullptr || bitmap->KeptWidth() > bitmap->Width() || bitmap->KeptHeight() > bitmap->Height() ||
       thumbnail->Width() > bitmap->Width() || thumbnail->Height() > bitmap->Height() || thumbnail->Width() < 1 ||
       thumbnail->Height() < 1 || thumbnail->Thumbnail() != thumbnail)

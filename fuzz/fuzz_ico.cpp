@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t kEntriesRead = 4;
 
-void Check(const rt::TIcon& icon) {
+void Check(const pictures::TIcon& icon) {
   const std::size_t pixels = static_cast<std::size_t>(icon.Width()) * static_cast<std::size_t>(icon.Height());
   if (icon.Width() <= 0 || icon.Height() <= 0 || icon.Pixels().size() != pixels) std::abort();
   std::uint32_t sum = 0;
@@ -24,20 +24,20 @@ void Check(const rt::TIcon& icon) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const rt::TMemorySource file(std::span(data, size));
+  const pictures::TMemorySource file(std::span(data, size));
   try {
-    Check(*rt::ReadIcoFile(file));
-  } catch (const rt::DecodeError&) {
+    Check(*pictures::ReadIcoFile(file));
+  } catch (const pictures::DecodeError&) {
   }
   std::size_t entries = 0;
   try {
-    entries = rt::ReadIcoDirectory(file).size();
-  } catch (const rt::DecodeError&) {
+    entries = pictures::ReadIcoDirectory(file).size();
+  } catch (const pictures::DecodeError&) {
   }
   for (std::size_t i = 0; i < entries && i < kEntriesRead; ++i) {
     try {
-      Check(*rt::ReadIcoEntry(file, i));
-    } catch (const rt::DecodeError&) {
+      Check(*pictures::ReadIcoEntry(file, i));
+    } catch (const pictures::DecodeError&) {
     }
   }
   return 0;

@@ -33,26 +33,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const rt::MetafileFormat format = (data[0] & 1) ? rt::MetafileFormat::Windows : rt::MetafileFormat::Enhanced;
-  std::unique_ptr<rt::TMetafile> metafile;
+  const metafile::MetafileFormat format =
+      (data[0] & 1) ? metafile::MetafileFormat::Windows : metafile::MetafileFormat::Enhanced;
+  std::unique_ptr<metafile::TMetafile> metafile;
   try {
-    metafile = rt::ReadMetafile(std::span(data + 1, size - 1), format);
-  } catch (const rt::DecodeError&) {
+    metafile = metafile::ReadMetafile(std::span(data + 1, size - 1), format);
+  } catch (const pictures::DecodeError&) {
     return 0;
   }
-  for (const rt::TMetaRecord& record : metafile->Records()) {
+  for (const metafile::TMetaRecord& record : metafile->Records()) {
     (void)metafile->TransformOf(record);
     (void)metafile->StyleOf(record);
-    if (record.Kind == rt::TMetaRecordKind::Text) (void)metafile->FontOf(record);
-    if (record.Kind == rt::TMetaRecordKind::Blit) {
-      const rt::TMetaBlit& blit = metafile->BlitOf(record);
+    if (record.Kind == metafile::TMetaRecordKind::Text) (void)metafile->FontOf(record);
+    if (record.Kind == metafile::TMetaRecordKind::Blit) {
+      const metafile::TMetaBlit& blit = metafile->BlitOf(record);
       const std::size_t pixels = static_cast<std::size_t>(blit.Width) * static_cast<std::size_t>(blit.Height);
       if (blit.HasSource && blit.FirstPixel + pixels > metafile->List().Pixels.size()) __builtin_trap();
     }
-    if (record.Kind == rt::TMetaRecordKind::Path) {
+    if (record.Kind == metafile::TMetaRecordKind::Path) {
       std::size_t needed = 0;
-      for (rt::TMetaVerb verb : metafile->VerbsOf(record))
-        needed += verb == rt::TMetaVerb::CubicTo ? 3 : verb == rt::TMetaVerb::Close ? 0 : 1;
+      for (metafile::TMetaVerb verb : metafile->VerbsOf(record))
+        needed += verb == metafile::TMetaVerb::CubicTo ? 3 : verb == metafile::TMetaVerb::Close ? 0 : 1;
       if (needed != metafile->PointsOf(record).size()) __builtin_trap();
     }
   }

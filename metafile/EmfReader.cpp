@@ -12,7 +12,7 @@
 #include "metafile/MetafilePlayer.h"
 #include "metafile/MetafileRecords.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
 constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
@@ -112,11 +112,11 @@ enum : std::uint32_t {
 constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;       // the spacing array holds x and y advances
 
-TMetaPoint PointL(ByteReader& r) {
+TMetaPoint PointL(pictures::ByteReader& r) {
   const double x = r.I32();
   return {x, static_cast<double>(r.I32())};
 }
-TMetaRect RectL(ByteReader& r) {
+TMetaRect RectL(pictures::ByteReader& r) {
   TMetaRect b;
   b.Left = r.I32();
   b.Top = r.I32();
@@ -125,7 +125,7 @@ TMetaRect RectL(ByteReader& r) {
   return b;
 }
 
-TMetaTransform XForm(ByteReader& r) {
+TMetaTransform XForm(pictures::ByteReader& r) {
   TMetaTransform m;
   m.M11 = std::bit_cast<float>(r.U32());
   m.M12 = std::bit_cast<float>(r.U32());
@@ -157,24 +157,24 @@ class TEmfReader {
   std::unique_ptr<TMetafile> Read();
 
  private:
-  void Play(std::uint32_t type, ByteReader whole, ByteReader r);
-  void PolyPoly(ByteReader& r, bool small, bool polygon);
-  void TextOut(ByteReader whole, ByteReader& r, bool wide);
+  void Play(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader r);
+  void PolyPoly(pictures::ByteReader& r, bool small, bool polygon);
+  void TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide);
   void Select(std::uint32_t index);
   // The bitmap of a bit-block record: its info header and its rows, each at
   // an offset from the record's start; nothing when the record has none.
-  std::optional<TDib> Bitmap(const ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
+  std::optional<TDib> Bitmap(const pictures::ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
                              std::uint32_t offBits, std::uint32_t bitsBytes);
-  void BitBlt(std::uint32_t type, ByteReader whole, ByteReader& r);
-  void DibBits(std::uint32_t type, ByteReader whole, ByteReader& r);
-  TMetaFont ReadLogFont(ByteReader& r);
+  void BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r);
+  void DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r);
+  TMetaFont ReadLogFont(pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
 
-TMetaFont TEmfReader::ReadLogFont(ByteReader& r) {
+TMetaFont TEmfReader::ReadLogFont(pictures::ByteReader& r) {
   TMetaFont f;
   f.Height = r.I32();
   f.Width = std::fabs(static_cast<double>(r.I32()));
@@ -232,20 +232,20 @@ void TEmfReader::Select(std::uint32_t index) {
   player_->SelectObject(*object);
 }
 
-std::optional<TDib> TEmfReader::Bitmap(const ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
-                                       std::uint32_t offBits, std::uint32_t bitsBytes) {
+std::optional<TDib> TEmfReader::Bitmap(const pictures::ByteReader& whole, std::uint32_t offInfo,
+                                       std::uint32_t infoBytes, std::uint32_t offBits, std::uint32_t bitsBytes) {
   if (infoBytes == 0) return std::nullopt;
   auto part = [&](std::uint32_t at, std::uint32_t bytes) {
     if (at > whole.Size() || bytes > whole.Size() - at)
-      throw DecodeError(DecodeFailure::Malformed, "bitmap outside its record");
-    ByteReader all = whole;
+      throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bitmap outside its record");
+    pictures::ByteReader all = whole;
     all.Seek(at);
     return all.Bytes(bytes);
   };
   return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), kMaxBitmapPixels);
 }
 
-void TEmfReader::BitBlt(std::uint32_t type, ByteReader whole, ByteReader& r) {
+void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint destSize = PointL(r);
@@ -265,7 +265,7 @@ void TEmfReader::BitBlt(std::uint32_t type, ByteReader whole, ByteReader& r) {
                 {src.X, src.Y, srcSize.X, srcSize.Y}, false);
 }
 
-void TEmfReader::DibBits(std::uint32_t type, ByteReader whole, ByteReader& r) {
+void TEmfReader::DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint src = PointL(r);
@@ -289,20 +289,21 @@ void TEmfReader::DibBits(std::uint32_t type, ByteReader whole, ByteReader& r) {
                 {src.X, src.Y, srcSize.X, srcSize.Y}, true);
 }
 
-void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
+void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
   r.Skip(16);  // bounds
   const std::uint32_t polygons = r.U32();
   const std::uint32_t total = r.U32();
   NeedItems(r, polygons, 4);
-  if (polygons > kMaxPolygons) throw DecodeError(DecodeFailure::TooLarge, "too many polygons");
+  if (polygons > kMaxPolygons) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many polygons");
   std::vector<std::size_t> counts;
   counts.reserve(polygons);
   std::size_t sum = 0;
   for (std::uint32_t i = 0; i < polygons; ++i) {
     counts.push_back(r.U32());
-    sum = CheckedAdd(sum, counts.back());
+    sum = pictures::CheckedAdd(sum, counts.back());
   }
-  if (sum != total) throw DecodeError(DecodeFailure::Malformed, "polygon counts disagree with the total");
+  if (sum != total)
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "polygon counts disagree with the total");
   const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
   if (polygon)
     player_->PolyPolygon(points, counts);
@@ -310,7 +311,7 @@ void TEmfReader::PolyPoly(ByteReader& r, bool small, bool polygon) {
     player_->PolyPolyline(points, counts);
 }
 
-void TEmfReader::TextOut(ByteReader whole, ByteReader& r, bool wide) {
+void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide) {
   r.Skip(16);  // bounds
   r.Skip(12);  // graphics mode and the x and y scales of the GM_COMPATIBLE mode, not used
   const TMetaPoint origin = PointL(r);
@@ -321,9 +322,9 @@ void TEmfReader::TextOut(ByteReader whole, ByteReader& r, bool wide) {
   const std::uint32_t dxOffset = r.U32();
 
   const std::size_t charSize = wide ? 2 : 1;
-  if (stringOffset > whole.Size() || CheckedMul(chars, charSize) > whole.Size() - stringOffset)
-    throw DecodeError(DecodeFailure::Malformed, "text outside its record");
-  if (chars > kMaxTextChars) throw DecodeError(DecodeFailure::TooLarge, "text too long");
+  if (stringOffset > whole.Size() || pictures::CheckedMul(chars, charSize) > whole.Size() - stringOffset)
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "text outside its record");
+  if (chars > kMaxTextChars) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "text too long");
   whole.Seek(stringOffset);
   std::u16string text;
   if (wide) {
@@ -336,9 +337,9 @@ void TEmfReader::TextOut(ByteReader whole, ByteReader& r, bool wide) {
   std::vector<double> advances;
   if (dxOffset != 0) {
     const std::size_t perChar = (options & kEtoPdy) ? 2 : 1;
-    const std::size_t bytes = CheckedMul(CheckedMul(chars, perChar), 4);
+    const std::size_t bytes = pictures::CheckedMul(pictures::CheckedMul(chars, perChar), 4);
     if (dxOffset > whole.Size() || bytes > whole.Size() - dxOffset)
-      throw DecodeError(DecodeFailure::Malformed, "spacing outside its record");
+      throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "spacing outside its record");
     whole.Seek(dxOffset);
     advances.reserve(chars);
     for (std::uint32_t i = 0; i < chars; ++i) {
@@ -357,7 +358,7 @@ void TEmfReader::TextOut(ByteReader whole, ByteReader& r, bool wide) {
   player_->Text(origin, std::move(text), std::move(advances), options, box);
 }
 
-void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
+void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader r) {
   TPlayer& p = *player_;
   TDcState& dc = p.Dc();
   switch (type) {
@@ -476,7 +477,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
       std::vector<TMetaRect> rects;
       if (size != 0) {
         NeedItems(r, size, 1);
-        ByteReader region = r.Sub(size);
+        pictures::ByteReader region = r.Sub(size);
         region.Skip(8);  // header size, type
         const std::uint32_t count = region.U32();
         region.Skip(4 + 16);  // buffer size, bounds
@@ -547,7 +548,7 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
     case EMR_CREATEBRUSHINDIRECT: {
       const std::uint32_t index = r.U32();
       const std::uint32_t style = r.U32();
-      const TColor color = ColorRef(r.U32());
+      const pictures::TColor color = ColorRef(r.U32());
       objects_->Put(index, LogBrush(style, color, r.U32()));
       break;
     }
@@ -579,14 +580,14 @@ void TEmfReader::Play(std::uint32_t type, ByteReader whole, ByteReader r) {
 }
 
 std::unique_ptr<TMetafile> TEmfReader::Read() {
-  ByteReader h(data_);
-  if (h.U32() != EMR_HEADER) throw DecodeError(DecodeFailure::Malformed, "no EMF header");
+  pictures::ByteReader h(data_);
+  if (h.U32() != EMR_HEADER) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "no EMF header");
   const std::uint32_t headerSize = h.U32();
   TMetaRect bounds = RectL(h);
   const TMetaRect frame = RectL(h);
-  if (h.U32() != kEmfSignature) throw DecodeError(DecodeFailure::Malformed, "no EMF signature");
+  if (h.U32() != kEmfSignature) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "no EMF signature");
   if (headerSize < kHeaderSize || headerSize % 4 != 0)
-    throw DecodeError(DecodeFailure::Malformed, "bad header size");
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad header size");
   h.Skip(4);  // version
   const std::uint32_t totalBytes = h.U32();
   h.Skip(4);  // record count: writers get it wrong (one off, or 0); the EOF record ends the file
@@ -597,8 +598,10 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   h.Skip(4);  // palette entries
   const TMetaPoint devicePixels = PointL(h);
   const TMetaPoint deviceMm = PointL(h);
-  if (totalBytes > data_.size()) throw DecodeError(DecodeFailure::Truncated, "file shorter than its header says");
-  if (totalBytes < headerSize) throw DecodeError(DecodeFailure::Malformed, "header larger than the file");
+  if (totalBytes > data_.size())
+    throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "file shorter than its header says");
+  if (totalBytes < headerSize)
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "header larger than the file");
 
   // The extensions are there when the header is long enough and what it
   // holds past the base part is not the description.
@@ -653,13 +656,13 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
   const std::span<const std::uint8_t> records = data_.first(totalBytes);
   std::size_t at = headerSize;
   for (;;) {
-    ByteReader head = RecordHead(records, at, kRecordHead);
+    pictures::ByteReader head = RecordHead(records, at, kRecordHead);
     const std::uint32_t type = head.U32();
     const std::uint32_t size = head.U32();
-    if (size % 4 != 0) throw DecodeError(DecodeFailure::Malformed, "bad record size");
+    if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    Play(type, ByteReader(record), ByteReader(record.subspan(kRecordHead)));
+    Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
     at += size;
   }
 
@@ -671,4 +674,4 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
 
 std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data) { return TEmfReader(data).Read(); }
 
-}  // namespace rt::metafile
+}  // namespace metafile

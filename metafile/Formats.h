@@ -11,7 +11,7 @@
 
 #include "metafile/Metafile.h"
 
-namespace rt::metafile {
+namespace metafile {
 
 // The largest metafile read. Real drawings are far smaller. The display list
 // takes memory in proportion to the file: 36 bytes a record and 16 a point,
@@ -31,4 +31,4 @@ std::int32_t ScreenPixels(double value);
 // 8-bit text of a font's character set, as UTF-16.
 std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8_t charSet);
 
-}  // namespace rt::metafile
+}  // namespace metafile

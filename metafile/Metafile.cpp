@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace rt {
+namespace metafile {
 namespace {
 
 template <typename T>
@@ -46,4 +46,4 @@ std::uint64_t TMetafile::NextSerial() {
   return next++;
 }
 
-}  // namespace rt
+}  // namespace metafile

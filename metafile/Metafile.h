@@ -32,7 +32,7 @@
 #include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
 
-namespace rt {
+namespace metafile {
 
 enum class MetafileFormat { Enhanced, Windows };
 
@@ -81,7 +81,7 @@ struct TMetaPen {
   TMetaPenCap Cap = TMetaPenCap::Round;
   TMetaPenJoin Join = TMetaPenJoin::Round;
   double Width = 0;  // logical units; 0 is the thinnest line the device draws
-  TColor Color = 0x000000;
+  pictures::TColor Color = 0x000000;
   // A user style: dash and gap lengths in turn, logical units (device
   // pixels for a cosmetic pen).
   std::vector<double> Dashes;
@@ -94,7 +94,7 @@ enum class TMetaHatch : std::uint8_t { Horizontal, Vertical, ForwardDiagonal, Ba
 struct TMetaBrush {
   TMetaBrushStyle Style = TMetaBrushStyle::Solid;
   TMetaHatch Hatch = TMetaHatch::Horizontal;
-  TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
+  pictures::TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
   friend bool operator==(const TMetaBrush&, const TMetaBrush&) = default;
 };
 
@@ -136,13 +136,13 @@ struct TMetaStyle {
   // Opaque background mode: the gaps of dashed lines, hatched fills and the
   // cells of text are filled with BackColor.
   bool OpaqueBackground = false;
-  TColor BackColor = 0xFFFFFF;
+  pictures::TColor BackColor = 0xFFFFFF;
   // Index into the list's Clips; 0 draws unclipped.
   std::uint32_t Clip = 0;
   // Lines and fills: the binary raster operation (R2_ of SetROP2).
   std::uint8_t Rop2 = kR2CopyPen;
   // Text.
-  TColor TextColor = 0x000000;
+  pictures::TColor TextColor = 0x000000;
   std::uint32_t Font = 0;  // index into the list's Fonts
   friend bool operator==(const TMetaStyle&, const TMetaStyle&) = default;
 };
@@ -226,7 +226,7 @@ struct TMetaDisplayList {
   std::vector<double> Advances;
   std::vector<TMetaClip> Clips = {TMetaClip{}};
   std::vector<TMetaBlit> Blits;
-  std::vector<TColor> Pixels;
+  std::vector<pictures::TColor> Pixels;
 
   // The memory the list holds, face names included.
   std::size_t Bytes() const;
@@ -234,12 +234,12 @@ struct TMetaDisplayList {
   void ShrinkToFit();
 };
 
-class TMetafile final : public TGraphic {
+class TMetafile final : public pictures::TGraphic {
  public:
   TMetafile(MetafileFormat format, std::int32_t width, std::int32_t height, TMetaRect frame, TMetaDisplayList list)
       : format_(format), width_(width), height_(height), frame_(frame), list_(std::move(list)), serial_(NextSerial()) {}
 
-  TGraphicKind Kind() const override { return TGraphicKind::Metafile; }
+  pictures::TGraphicKind Kind() const override { return pictures::TGraphicKind::Metafile; }
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
 
@@ -258,7 +258,7 @@ class TMetafile final : public TGraphic {
   }
   const TMetaBlit& BlitOf(const TMetaRecord& r) const { return list_.Blits.at(r.FirstItem); }
   // The source bitmap of a blit: its colours, top row first.
-  std::span<const TColor> PixelsOf(const TMetaBlit& b) const {
+  std::span<const pictures::TColor> PixelsOf(const TMetaBlit& b) const {
     return std::span(list_.Pixels)
         .subspan(b.FirstPixel, static_cast<std::size_t>(b.Width) * static_cast<std::size_t>(b.Height));
   }
@@ -319,4 +319,4 @@ class TMetafile final : public TGraphic {
   static std::uint64_t NextSerial();
 };
 
-}  // namespace rt
+}  // namespace metafile

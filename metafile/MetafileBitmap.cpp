@@ -6,13 +6,15 @@
 #include "pictures/DecodeError.h"
 #include "pictures/DibReader.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
-std::optional<TDib> Decode(const DibFormat& format, std::span<const std::uint8_t> bits, std::size_t pixelsLeft) {
+std::optional<TDib> Decode(const pictures::DibFormat& format, std::span<const std::uint8_t> bits,
+                           std::size_t pixelsLeft) {
   const auto w = static_cast<std::size_t>(format.Width);
   const auto h = static_cast<std::size_t>(format.Height);
-  if (CheckedMul(w, h) > pixelsLeft) throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
+  if (pictures::CheckedMul(w, h) > pixelsLeft)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
   TDib dib;
   dib.Width = format.Width;
   dib.Height = format.Height;
@@ -21,18 +23,19 @@ std::optional<TDib> Decode(const DibFormat& format, std::span<const std::uint8_t
   auto rowOf = [&](std::size_t stored) {
     return std::span(dib.Pixels).subspan((format.TopDown ? stored : h - 1 - stored) * w, w);
   };
-  if (format.Compression == DibCompression::Rle8 || format.Compression == DibCompression::Rle4) {
+  if (format.Compression == pictures::DibCompression::Rle8 || format.Compression == pictures::DibCompression::Rle4) {
     const std::vector<std::uint8_t> indices =
-        DecodeDibRle(format, bits.first(std::min(bits.size(), DibRleInputBound(format))));
+        pictures::DecodeDibRle(format, bits.first(std::min(bits.size(), pictures::DibRleInputBound(format))));
     for (std::size_t y = 0; y < h; ++y) {
-      const std::span<TColor> row = rowOf(y);
+      const std::span<pictures::TColor> row = rowOf(y);
       for (std::size_t x = 0; x < w; ++x) row[x] = format.Palette[indices[y * w + x]];
     }
     return dib;
   }
-  if (CheckedMul(format.Stride, h) > bits.size())
-    throw DecodeError(DecodeFailure::Truncated, "bitmap rows outside their record");
-  for (std::size_t y = 0; y < h; ++y) DecodeDibRow(format, bits.subspan(y * format.Stride, format.Stride), rowOf(y));
+  if (pictures::CheckedMul(format.Stride, h) > bits.size())
+    throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "bitmap rows outside their record");
+  for (std::size_t y = 0; y < h; ++y)
+    pictures::DecodeDibRow(format, bits.subspan(y * format.Stride, format.Stride), rowOf(y));
   return dib;
 }
 
@@ -40,8 +43,8 @@ template <typename Read>
 std::optional<TDib> Unless(Read read) {
   try {
     return read();
-  } catch (const DecodeError& e) {
-    if (e.Why == DecodeFailure::Unsupported) return std::nullopt;
+  } catch (const pictures::DecodeError& e) {
+    if (e.Why == pictures::DecodeFailure::Unsupported) return std::nullopt;
     throw;
   }
 }
@@ -51,19 +54,20 @@ std::optional<TDib> Unless(Read read) {
 std::optional<TDib> ReadMetafileDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                     std::size_t pixelsLeft) {
   return Unless([&] {
-    ByteReader r(info);
-    const DibFormat format = ReadDibHeader(r, info.size());
+    pictures::ByteReader r(info);
+    const pictures::DibFormat format = pictures::ReadDibHeader(r, info.size());
     return Decode(format, bits, pixelsLeft);
   });
 }
 
 std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, std::size_t pixelsLeft) {
   return Unless([&] {
-    ByteReader r(dib);
-    const DibFormat format = ReadDibHeader(r, std::nullopt);
-    if (format.PixelsAt > dib.size()) throw DecodeError(DecodeFailure::Truncated, "bitmap rows outside their record");
+    pictures::ByteReader r(dib);
+    const pictures::DibFormat format = pictures::ReadDibHeader(r, std::nullopt);
+    if (format.PixelsAt > dib.size())
+      throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "bitmap rows outside their record");
     return Decode(format, dib.subspan(format.PixelsAt), pixelsLeft);
   });
 }
 
-}  // namespace rt::metafile
+}  // namespace metafile

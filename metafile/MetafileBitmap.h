@@ -9,7 +9,7 @@
 
 #include "pictures/Canvas.h"
 
-namespace rt::metafile {
+namespace metafile {
 
 // Pixels of all the bitmaps one metafile keeps, decoded (4 bytes each, so
 // 64 MiB): a drawing's photos and fills, a 4,000 x 4,000 photo among them,
@@ -20,7 +20,7 @@ struct TDib {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   bool BottomUp = true;            // the rows were stored bottom row first
-  std::vector<TColor> Pixels;      // top row first
+  std::vector<pictures::TColor> Pixels;  // top row first
 };
 
 // The bitmap whose info header and palette are `info` and whose rows are
@@ -33,4 +33,4 @@ std::optional<TDib> ReadMetafileDib(std::span<const std::uint8_t> info, std::spa
 // The same for a DIB held in one block: info header, palette, rows.
 std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, std::size_t pixelsLeft);
 
-}  // namespace rt::metafile
+}  // namespace metafile

@@ -6,7 +6,7 @@
 
 #include "pictures/DecodeError.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
 // Millimetres per logical unit of the fixed mapping modes.
@@ -90,13 +90,14 @@ void PathClose(TMetaPath& path) { path.Verbs.push_back(TMetaVerb::Close); }
 
 void CheckFinite(const TMetaTransform& m) {
   if (!Finite(m.M11) || !Finite(m.M12) || !Finite(m.M21) || !Finite(m.M22) || !Finite(m.Dx) || !Finite(m.Dy))
-    throw DecodeError(DecodeFailure::Malformed, "transform not finite");
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "transform not finite");
 }
 
 // --- Object table ---
 
 void TObjectTable::CheckIndex(std::size_t index) const {
-  if (index >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object index outside the table");
+  if (index >= capacity_)
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "object index outside the table");
 }
 
 void TObjectTable::Occupy(std::size_t index, TObject object) {
@@ -119,7 +120,7 @@ void TObjectTable::PutLowestFree(TObject object) {
     Occupy(index, std::move(object));
     return;
   }
-  if (slots_.size() >= capacity_) throw DecodeError(DecodeFailure::Malformed, "object table full");
+  if (slots_.size() >= capacity_) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "object table full");
   slots_.emplace_back();
   Occupy(slots_.size() - 1, std::move(object));
 }
@@ -221,7 +222,8 @@ void TPlayer::ModifyWorldTransform(const TMetaTransform& m, std::uint32_t mode) 
 }
 
 void TPlayer::SaveDc() {
-  if (saved_.size() >= kMaxSavedStates) throw DecodeError(DecodeFailure::TooLarge, "too many saved states");
+  if (saved_.size() >= kMaxSavedStates)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many saved states");
   saved_.push_back(dc_);
 }
 
@@ -258,9 +260,10 @@ TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) const {
 }
 
 void TPlayer::CountPoints(std::size_t points) {
-  if (points > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points in a shape");
-  totalPoints_ = CheckedAdd(totalPoints_, points);
-  if (totalPoints_ > kMaxTotalPoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
+  if (points > kMaxShapePoints)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points in a shape");
+  totalPoints_ = pictures::CheckedAdd(totalPoints_, points);
+  if (totalPoints_ > kMaxTotalPoints) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
 }
 
 namespace {
@@ -281,7 +284,7 @@ std::uint32_t Intern(std::vector<T>& table, const T& value) {
 
 // Runs of the list's arrays are 32-bit; the limits keep them far below.
 std::uint32_t Index(std::size_t at) {
-  if (at > 0xFFFFFFF0u) throw DecodeError(DecodeFailure::TooLarge, "display list too large");
+  if (at > 0xFFFFFFF0u) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "display list too large");
   return static_cast<std::uint32_t>(at);
 }
 
@@ -310,7 +313,8 @@ void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::
                    const TMetaTransform& transform) {
   if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text && record.Kind != TMetaRecordKind::Blit)
     return;
-  if (list_.Records.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+  if (list_.Records.size() >= kMaxDisplayRecords)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
   CheckFinite(transform);
   record.Transform = Intern(list_.Transforms, transform);
@@ -346,8 +350,8 @@ void TPlayer::AppendToPath(const TMetaPath& path) {
   const TMetaTransform now = CurrentTransform();
   CheckFinite(now);
   if (path_.Verbs.empty()) pathTransform_ = now;
-  if (CheckedAdd(path_.Points.size(), path.Points.size()) > kMaxShapePoints)
-    throw DecodeError(DecodeFailure::TooLarge, "too many points in a path");
+  if (pictures::CheckedAdd(path_.Points.size(), path.Points.size()) > kMaxShapePoints)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points in a path");
   // GDI fixes a path's points in device units as they are added; keeping the
   // path in the logical units of its first figure, later figures recorded
   // under another mapping are carried over into those units.
@@ -668,9 +672,11 @@ void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode,
     info.Depth = now.Depth;
     info.Rect = Intersect(now.Rect, info.Rect);
   }
-  if (info.Depth > kMaxClipSteps) throw DecodeError(DecodeFailure::TooLarge, "clip of too many steps");
+  if (info.Depth > kMaxClipSteps)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "clip of too many steps");
   const TMetaPath kept = info.IsRect ? RectPath(info.Rect) : shape;
-  if (list_.Clips.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many clips");
+  if (list_.Clips.size() >= kMaxDisplayRecords)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many clips");
   CountPoints(kept.Points.size());
   step.FirstPoint = Index(list_.Points.size());
   step.PointCount = Index(kept.Points.size());
@@ -740,15 +746,17 @@ void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TM
   blit.StretchMode = dc_.StretchMode;
   if (dib) {
     if (dib->Pixels.empty()) return;
-    bitmapPixels_ = CheckedAdd(bitmapPixels_, dib->Pixels.size());
-    if (bitmapPixels_ > kMaxBitmapPixels) throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
+    bitmapPixels_ = pictures::CheckedAdd(bitmapPixels_, dib->Pixels.size());
+    if (bitmapPixels_ > kMaxBitmapPixels)
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
     blit.HasSource = true;
     blit.Width = dib->Width;
     blit.Height = dib->Height;
     blit.FirstPixel = list_.Pixels.size();
     if (dibRows && dib->BottomUp) src.Top = dib->Height - src.Top - src.Bottom;
   }
-  if (list_.Blits.size() >= kMaxDisplayRecords) throw DecodeError(DecodeFailure::TooLarge, "too many records");
+  if (list_.Blits.size() >= kMaxDisplayRecords)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   TMetaRecord r = NewRecord(TMetaRecordKind::Blit);
   r.Stroke = false;
   r.Fill = true;
@@ -791,4 +799,4 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
   return any;
 }
 
-}  // namespace rt::metafile
+}  // namespace metafile

@@ -15,7 +15,7 @@
 #include "metafile/Metafile.h"
 #include "metafile/MetafileBitmap.h"
 
-namespace rt::metafile {
+namespace metafile {
 
 // Drawing records kept: beyond this a "drawing" is no longer a picture one
 // draws but a dump, and the list would pass a few hundred megabytes.
@@ -91,8 +91,8 @@ struct TDcState {
   TMetaPen Pen;
   TMetaBrush Brush;
   TMetaFont Font;
-  TColor TextColor = 0x000000;
-  TColor BackColor = 0xFFFFFF;
+  pictures::TColor TextColor = 0x000000;
+  pictures::TColor BackColor = 0xFFFFFF;
   bool Opaque = true;
   std::uint32_t TextAlign = 0;
   TMetaFillRule FillRule = TMetaFillRule::Alternate;
@@ -233,4 +233,4 @@ class TPlayer {
 // Throws Malformed unless every component is finite.
 void CheckFinite(const TMetaTransform& m);
 
-}  // namespace rt::metafile
+}  // namespace metafile

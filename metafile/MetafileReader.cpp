@@ -6,27 +6,25 @@
 #include "pictures/DecodeError.h"
 #include "metafile/Formats.h"
 
-namespace rt {
-
 namespace metafile {
 
 std::int32_t ScreenPixels(double value) {
   const double v = std::round(std::fabs(value));
-  if (!(v < 2147483647.0)) throw DecodeError(DecodeFailure::Malformed, "picture size out of range");
+  if (!(v < 2147483647.0)) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "picture size out of range");
   return static_cast<std::int32_t>(v);
 }
 
-}  // namespace metafile
-
-std::unique_ptr<TMetafile> ReadMetafileFile(const TByteSource& file, MetafileFormat format) {
-  if (file.Size() > metafile::kMaxMetafileBytes) throw DecodeError(DecodeFailure::TooLarge, "metafile too large");
+std::unique_ptr<TMetafile> ReadMetafileFile(const pictures::TByteSource& file, MetafileFormat format) {
+  if (file.Size() > metafile::kMaxMetafileBytes)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too large");
   const std::vector<std::uint8_t> bytes = file.Read(0, static_cast<std::size_t>(file.Size()));
   return ReadMetafile(bytes, format);
 }
 
 std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format) {
-  if (data.size() > metafile::kMaxMetafileBytes) throw DecodeError(DecodeFailure::TooLarge, "metafile too large");
+  if (data.size() > metafile::kMaxMetafileBytes)
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too large");
   return format == MetafileFormat::Enhanced ? metafile::ReadEmf(data) : metafile::ReadWmf(data);
 }
 
-}  // namespace rt
+}  // namespace metafile

@@ -6,13 +6,13 @@
 #include "pictures/ByteSource.h"
 #include "metafile/Metafile.h"
 
-namespace rt {
+namespace metafile {
 
 // Reads an EMF or WMF file. Throws DecodeError: TooLarge for a file beyond
 // the reader's limits, another reason for a damaged one.
-std::unique_ptr<TMetafile> ReadMetafileFile(const TByteSource& file, MetafileFormat format);
+std::unique_ptr<TMetafile> ReadMetafileFile(const pictures::TByteSource& file, MetafileFormat format);
 
 // The same over bytes in memory; the file reader ends here.
 std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format);
 
-}  // namespace rt
+}  // namespace metafile

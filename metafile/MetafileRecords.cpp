@@ -5,20 +5,20 @@
 #include "pictures/DecodeError.h"
 #include "metafile/MetafilePlayer.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
 // What a pattern brush is drawn in.
-constexpr TColor kPatternGrey = 0x808080;
+constexpr pictures::TColor kPatternGrey = 0x808080;
 
 }  // namespace
 
-TColor ColorRef(std::uint32_t v) {
+pictures::TColor ColorRef(std::uint32_t v) {
   if ((v >> 24) == 0x01) return 0x000000;
   return v & 0xFFFFFF;
 }
 
-TMetaBrush LogBrush(std::uint32_t style, TColor color, std::uint32_t hatch) {
+TMetaBrush LogBrush(std::uint32_t style, pictures::TColor color, std::uint32_t hatch) {
   TMetaBrush brush;
   brush.Color = color;
   switch (style) {
@@ -50,14 +50,14 @@ void SetPenEnds(TMetaPen& pen, std::uint32_t style) {
   pen.Join = static_cast<TMetaPenJoin>(std::min<std::uint32_t>((style >> 12) & 0x0F, 2));
 }
 
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize) {
-  if (CheckedMul(count, itemSize) > r.Remaining())
-    throw DecodeError(DecodeFailure::Malformed, "count exceeds the record");
+void NeedItems(const pictures::ByteReader& r, std::size_t count, std::size_t itemSize) {
+  if (pictures::CheckedMul(count, itemSize) > r.Remaining())
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "count exceeds the record");
 }
 
-std::vector<TMetaPoint> ReadPoints(ByteReader& r, std::size_t count, bool wide) {
+std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide) {
   NeedItems(r, count, wide ? 8 : 4);
-  if (count > kMaxShapePoints) throw DecodeError(DecodeFailure::TooLarge, "too many points");
+  if (count > kMaxShapePoints) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
   std::vector<TMetaPoint> points;
   points.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -67,16 +67,17 @@ std::vector<TMetaPoint> ReadPoints(ByteReader& r, std::size_t count, bool wide) 
   return points;
 }
 
-ByteReader RecordHead(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes) {
-  if (records.size() - at < headBytes) throw DecodeError(DecodeFailure::Truncated, "no EOF record");
-  return ByteReader(records.subspan(at, headBytes));
+pictures::ByteReader RecordHead(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes) {
+  if (records.size() - at < headBytes) throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "no EOF record");
+  return pictures::ByteReader(records.subspan(at, headBytes));
 }
 
 std::span<const std::uint8_t> RecordAt(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes,
                                        std::uint64_t bytes) {
-  if (bytes < headBytes) throw DecodeError(DecodeFailure::Malformed, "bad record size");
-  if (bytes > records.size() - at) throw DecodeError(DecodeFailure::Truncated, "record past the end");
+  if (bytes < headBytes) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
+  if (bytes > records.size() - at)
+    throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "record past the end");
   return records.subspan(at, static_cast<std::size_t>(bytes));
 }
 
-}  // namespace rt::metafile
+}  // namespace metafile

@@ -9,14 +9,14 @@
 #include "pictures/ByteReader.h"
 #include "metafile/Metafile.h"
 
-namespace rt::metafile {
+namespace metafile {
 
 // A COLORREF, 0x00BBGGRR. 0x01 in the high byte makes it an index into a
 // logical palette, which is not kept; such colours are drawn black.
-TColor ColorRef(std::uint32_t v);
+pictures::TColor ColorRef(std::uint32_t v);
 
 // A LOGBRUSH of the given style, colour and hatch.
-TMetaBrush LogBrush(std::uint32_t style, TColor color, std::uint32_t hatch);
+TMetaBrush LogBrush(std::uint32_t style, pictures::TColor color, std::uint32_t hatch);
 // A brush of a pattern bitmap: the bitmap is not kept, so it is drawn grey.
 TMetaBrush PatternBrush();
 // A pen wider than one logical unit draws its dashes solid, as GDI's
@@ -27,16 +27,16 @@ void SetPenEnds(TMetaPen& pen, std::uint32_t style);
 
 // `count` items of `itemSize` bytes must fit in what is left of the record;
 // a larger count is a damaged record, not a short read.
-void NeedItems(const ByteReader& r, std::size_t count, std::size_t itemSize);
+void NeedItems(const pictures::ByteReader& r, std::size_t count, std::size_t itemSize);
 // `count` points of x and y, 16-bit or (wide) 32-bit each.
-std::vector<TMetaPoint> ReadPoints(ByteReader& r, std::size_t count, bool wide);
+std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide);
 
 // The framing of the record list, which ends with an EOF record. The head
 // of the record at `at`: Truncated when the list ends before it.
-ByteReader RecordHead(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes);
+pictures::ByteReader RecordHead(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes);
 // The record at `at` that its head says takes `bytes`: Malformed when that
 // is less than the head, Truncated when it runs past the end of the list.
 std::span<const std::uint8_t> RecordAt(std::span<const std::uint8_t> records, std::size_t at, std::size_t headBytes,
                                        std::uint64_t bytes);
 
-}  // namespace rt::metafile
+}  // namespace metafile

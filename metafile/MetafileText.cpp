@@ -6,7 +6,7 @@
 #include "metafile/Formats.h"
 #include "pictures/Iconv.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
 // LOGFONT character sets and the code page each stands for.
@@ -46,7 +46,7 @@ std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8
     for (std::uint8_t b : bytes) out.push_back(static_cast<char16_t>(kSymbolBase + b));
     return out;
   }
-  TIconv converter("UTF-16LE", CodePageOf(charSet));
+  pictures::TIconv converter("UTF-16LE", CodePageOf(charSet));
   if (converter.Valid()) {
     std::string utf16;
     converter.Lenient(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), utf16,
@@ -61,4 +61,4 @@ std::u16string DecodeCharSetText(std::span<const std::uint8_t> bytes, std::uint8
   return out;
 }
 
-}  // namespace rt::metafile
+}  // namespace metafile

@@ -10,7 +10,7 @@
 #include "metafile/MetafilePlayer.h"
 #include "metafile/MetafileRecords.h"
 
-namespace rt::metafile {
+namespace metafile {
 namespace {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
@@ -76,12 +76,12 @@ enum : std::uint16_t {
 };
 
 // WMF stores point coordinates y first in most records.
-TMetaPoint PointYX(ByteReader& r) {
+TMetaPoint PointYX(pictures::ByteReader& r) {
   const double y = r.I16();
   return {static_cast<double>(r.I16()), y};
 }
 // bottom, right, top, left
-TMetaRect RectBRTL(ByteReader& r) {
+TMetaRect RectBRTL(pictures::ByteReader& r) {
   TMetaRect b;
   b.Bottom = r.I16();
   b.Right = r.I16();
@@ -91,9 +91,9 @@ TMetaRect RectBRTL(ByteReader& r) {
 }
 
 // A string of `count` bytes, padded to a whole word.
-std::span<const std::uint8_t> PaddedString(ByteReader& r, std::size_t count) {
+std::span<const std::uint8_t> PaddedString(pictures::ByteReader& r, std::size_t count) {
   NeedItems(r, count, 1);
-  if (count > kMaxTextChars) throw DecodeError(DecodeFailure::TooLarge, "text too long");
+  if (count > kMaxTextChars) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "text too long");
   std::span<const std::uint8_t> bytes = r.Bytes(count);
   if (count % 2 != 0 && r.Remaining() > 0) r.Skip(1);
   return bytes;
@@ -109,7 +109,7 @@ template <typename F>
 void ForEachRecord(std::span<const std::uint8_t> data, std::size_t start, F each) {
   std::size_t at = start;
   for (;;) {
-    ByteReader head = RecordHead(data, at, kRecordHeadBytes);
+    pictures::ByteReader head = RecordHead(data, at, kRecordHeadBytes);
     const std::uint32_t words = head.U32();
     const std::uint16_t function = head.U16();
     const std::span<const std::uint8_t> record = RecordAt(data, at, kRecordHeadBytes, std::uint64_t{words} * 2);
@@ -125,16 +125,16 @@ class TWmfReader {
   std::unique_ptr<TMetafile> Read();
 
  private:
-  void Play(std::uint16_t function, ByteReader r);
+  void Play(std::uint16_t function, pictures::ByteReader r);
   void Create(TObject object) { objects_->PutLowestFree(std::move(object)); }
-  void Blt(std::uint16_t function, ByteReader& r);
+  void Blt(std::uint16_t function, pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
 
-TMetaPen PenOf(std::uint16_t style, double width, TColor color) {
+TMetaPen PenOf(std::uint16_t style, double width, pictures::TColor color) {
   TMetaPen pen;
   switch (style & 0x0F) {
     case 0: pen.Style = TMetaPenStyle::Solid; break;
@@ -154,7 +154,7 @@ TMetaPen PenOf(std::uint16_t style, double width, TColor color) {
 }
 
 // A region object: its scans' rectangles.
-TRegionObject ReadRegion(ByteReader& r) {
+TRegionObject ReadRegion(pictures::ByteReader& r) {
   r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
   const std::uint16_t scans = r.U16();
   r.Skip(2 + 8);  // widest scan, bounds
@@ -176,7 +176,7 @@ TRegionObject ReadRegion(ByteReader& r) {
 
 // The bit-block records. Each holds a DIB unless its parameters are the
 // bitmap-less form's, the function's high byte in words.
-void TWmfReader::Blt(std::uint16_t function, ByteReader& r) {
+void TWmfReader::Blt(std::uint16_t function, pictures::ByteReader& r) {
   const bool withBitmap = r.Remaining() != static_cast<std::size_t>(function >> 8) * 2;
   std::uint32_t rop = kSrcCopy;
   TMetaPoint src, srcSize, dest, destSize;
@@ -224,7 +224,7 @@ void TWmfReader::Blt(std::uint16_t function, ByteReader& r) {
                 {src.X, src.Y, srcSize.X, srcSize.Y}, dibRows);
 }
 
-void TWmfReader::Play(std::uint16_t function, ByteReader r) {
+void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
   TPlayer& p = *player_;
   TDcState& dc = p.Dc();
   switch (function) {
@@ -281,7 +281,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     case META_POLYGON:
     case META_POLYLINE: {
       const std::int16_t count = r.I16();
-      if (count < 0) throw DecodeError(DecodeFailure::Malformed, "negative point count");
+      if (count < 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "negative point count");
       const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false);
       if (function == META_POLYGON)
         p.Polygon(points);
@@ -297,7 +297,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
       std::size_t total = 0;
       for (std::uint16_t i = 0; i < polygons; ++i) {
         counts.push_back(r.U16());
-        total = CheckedAdd(total, counts.back());
+        total = pictures::CheckedAdd(total, counts.back());
       }
       const std::vector<TMetaPoint> points = ReadPoints(r, total, false);
       p.PolyPolygon(points, counts);
@@ -347,7 +347,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
 
     case META_TEXTOUT: {
       const std::int16_t count = r.I16();
-      if (count < 0) throw DecodeError(DecodeFailure::Malformed, "negative text length");
+      if (count < 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "negative text length");
       const std::span<const std::uint8_t> bytes = PaddedString(r, static_cast<std::size_t>(count));
       const TMetaPoint origin = PointYX(r);
       p.Text(origin, DecodeCharSetText(bytes, dc.Font.CharSet), {}, 0, {});
@@ -357,7 +357,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
       const TMetaPoint origin = PointYX(r);
       const std::int16_t count = r.I16();
       const std::uint16_t options = r.U16();
-      if (count < 0) throw DecodeError(DecodeFailure::Malformed, "negative text length");
+      if (count < 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "negative text length");
       TMetaRect box;
       if (options & (kEtoOpaque | kEtoClipped)) {
         box.Left = r.I16();
@@ -386,7 +386,7 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
     }
     case META_CREATEBRUSHINDIRECT: {
       const std::uint16_t style = r.U16();
-      const TColor color = ColorRef(r.U32());
+      const pictures::TColor color = ColorRef(r.U32());
       Create(LogBrush(style, color, r.U16()));
       break;
     }
@@ -435,23 +435,24 @@ void TWmfReader::Play(std::uint16_t function, ByteReader r) {
 }
 
 std::unique_ptr<TMetafile> TWmfReader::Read() {
-  ByteReader r(data_);
+  pictures::ByteReader r(data_);
   bool placeable = false;
   TMetaRect bbox;
   double unitsPerInch = kUnitsPerInchWithoutHeader;
-  if (data_.size() >= 4 && ByteReader(data_).U32() == kPlaceableKey) {
-    ByteReader words(r.Bytes(kPlaceableSize));
+  if (data_.size() >= 4 && pictures::ByteReader(data_).U32() == kPlaceableKey) {
+    pictures::ByteReader words(r.Bytes(kPlaceableSize));
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i < kPlaceableChecksummedWords; ++i) sum ^= words.U16();
-    ByteReader fields(data_.subspan(6, kPlaceableSize - 6));
+    pictures::ByteReader fields(data_.subspan(6, kPlaceableSize - 6));
     bbox.Left = fields.I16();
     bbox.Top = fields.I16();
     bbox.Right = fields.I16();
     bbox.Bottom = fields.I16();
     const std::uint16_t inch = fields.U16();
     fields.Skip(4);
-    if (fields.U16() != sum) throw DecodeError(DecodeFailure::Malformed, "bad placeable header checksum");
-    if (inch == 0) throw DecodeError(DecodeFailure::Malformed, "no units per inch");
+    if (fields.U16() != sum)
+      throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad placeable header checksum");
+    if (inch == 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "no units per inch");
     unitsPerInch = inch;
     placeable = true;
   }
@@ -464,7 +465,7 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   r.Skip(4);  // largest record
   r.Skip(2);  // unused
   if ((type != 1 && type != 2) || headerWords != kHeaderWords || (version != 0x0100 && version != 0x0300))
-    throw DecodeError(DecodeFailure::Malformed, "bad WMF header");
+    throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad WMF header");
   const std::size_t firstRecord = r.Position();
 
   // Without the placeable header the picture is the first window the file
@@ -474,7 +475,7 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   TMetaPoint windowExt;
   ForEachRecord(data_, firstRecord, [&](const TRecordView& record) {
     if (placeable || haveWindow) return;
-    ByteReader params(record.Params);
+    pictures::ByteReader params(record.Params);
     if (record.Function == META_SETWINDOWORG) windowOrg = PointYX(params);
     if (record.Function == META_SETWINDOWEXT) {
       windowExt = PointYX(params);
@@ -492,7 +493,8 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   dc.WindowExt = dc.ViewportExt = {frame.Width() != 0 ? frame.Width() : 1, frame.Height() != 0 ? frame.Height() : 1};
   player_ = std::make_unique<TPlayer>(dc, 1, 1);
   objects_ = std::make_unique<TObjectTable>(objectCount);
-  ForEachRecord(data_, firstRecord, [&](const TRecordView& record) { Play(record.Function, ByteReader(record.Params)); });
+  ForEachRecord(data_, firstRecord,
+                [&](const TRecordView& record) { Play(record.Function, pictures::ByteReader(record.Params)); });
 
   if (!placeable && !haveWindow) {
     if (!player_->DrawnBounds(frame)) frame = {};
@@ -507,4 +509,4 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
 
 std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data) { return TWmfReader(data).Read(); }
 
-}  // namespace rt::metafile
+}  // namespace metafile

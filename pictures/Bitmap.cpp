@@ -5,7 +5,7 @@
 
 #include "pictures/DecodeError.h"
 
-namespace rt {
+namespace pictures {
 namespace {
 
 // One colour everywhere: the blank picture needs no memory for its pixels.
@@ -111,4 +111,4 @@ void TBitmap::ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) co
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), CLR_INVALID);
 }
 
-}  // namespace rt
+}  // namespace pictures

@@ -14,7 +14,7 @@
 #include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
 
-namespace rt {
+namespace pictures {
 
 // Where a bitmap's colours come from: pixels decoded in memory, or rows in
 // memory as the file stored them. The bitmap only asks for positions it keeps.
@@ -82,4 +82,4 @@ class TBitmap final : public TGraphic, public TCanvas {
   std::unique_ptr<TBitmap> thumbnail_;
 };
 
-}  // namespace rt
+}  // namespace pictures

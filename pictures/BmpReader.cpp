@@ -7,7 +7,7 @@
 #include "pictures/DecodeError.h"
 #include "pictures/DibReader.h"
 
-namespace rt {
+namespace pictures {
 namespace {
 
 constexpr std::size_t kFileHeaderBytes = 14;
@@ -195,4 +195,4 @@ std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thum
                              thumbnail == TBmpThumbnail::Keep ? ReadThumbnail(file, format, pixelsAt) : nullptr);
 }
 
-}  // namespace rt
+}  // namespace pictures

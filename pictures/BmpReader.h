@@ -15,7 +15,7 @@
 #include "pictures/Bitmap.h"
 #include "pictures/ByteSource.h"
 
-namespace rt {
+namespace pictures {
 
 // The top-left corner kept of a larger uncompressed picture: all the program
 // reads of one. The engine samples 30 x 30 pixels; the picture box shows its
@@ -36,4 +36,4 @@ enum class TBmpThumbnail { Skip, Keep };
 // Reads a BMP file. Throws DecodeError, or what the source throws.
 std::unique_ptr<TBitmap> ReadBmpFile(const TByteSource& file, TBmpThumbnail thumbnail = TBmpThumbnail::Skip);
 
-}  // namespace rt
+}  // namespace pictures

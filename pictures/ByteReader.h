@@ -7,7 +7,7 @@
 
 #include "pictures/DecodeError.h"
 
-namespace rt {
+namespace pictures {
 
 class ByteReader {
  public:
@@ -63,4 +63,4 @@ class ByteReader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace rt
+}  // namespace pictures

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rt {
+namespace pictures {
 
 std::vector<std::uint8_t> TByteSource::Read(std::uint64_t offset, std::size_t count) const {
   const std::uint64_t size = Size();
@@ -21,4 +21,4 @@ std::size_t TMemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> 
   return n;
 }
 
-}  // namespace rt
+}  // namespace pictures

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace rt {
+namespace pictures {
 
 class TByteSource {
  public:
@@ -40,4 +40,4 @@ class TMemorySource final : public TByteSource {
   std::span<const std::uint8_t> bytes_;
 };
 
-}  // namespace rt
+}  // namespace pictures

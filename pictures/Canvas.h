@@ -3,7 +3,7 @@
 // of one pixel, the stand-in for the platform's GetPixel.
 #include <cstdint>
 
-namespace rt {
+namespace pictures {
 
 // 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -22,4 +22,4 @@ class TCanvas {
   ~TCanvas() = default;
 };
 
-}  // namespace rt
+}  // namespace pictures

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <exception>
 
-namespace rt {
+namespace pictures {
 
 enum class DecodeFailure {
   Truncated,    // the file ends before the data its headers promise
@@ -34,4 +34,4 @@ inline std::size_t CheckedMul(std::size_t a, std::size_t b) {
   return r;
 }
 
-}  // namespace rt
+}  // namespace pictures

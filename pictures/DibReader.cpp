@@ -5,7 +5,7 @@
 
 #include "pictures/DecodeError.h"
 
-namespace rt {
+namespace pictures {
 namespace {
 
 // Info header sizes. The Windows headers are 40 bytes (with the masks after
@@ -367,4 +367,4 @@ std::vector<std::uint8_t> DecodeDibRle(const DibFormat& f, std::span<const std::
   return indices;
 }
 
-}  // namespace rt
+}  // namespace pictures

@@ -13,7 +13,7 @@
 #include "pictures/ByteReader.h"
 #include "pictures/Canvas.h"
 
-namespace rt {
+namespace pictures {
 
 // The drawing surface the platform would create holds 4 bytes a pixel; beyond
 // 1 GiB it cannot be created, so the picture is too large to hold. Either
@@ -109,4 +109,4 @@ std::vector<std::uint8_t> DecodeDibRle(const DibFormat& format, std::span<const 
 // and the end of bitmap. Bytes past it are not read.
 std::size_t DibRleInputBound(const DibFormat& format);
 
-}  // namespace rt
+}  // namespace pictures

@@ -2,7 +2,7 @@
 // A picture as loaded from a file: a bitmap, an icon or a metafile.
 #include <cstdint>
 
-namespace rt {
+namespace pictures {
 
 enum class TGraphicKind { Bitmap, Icon, Metafile };
 
@@ -19,4 +19,4 @@ class TGraphic {
   TGraphic& operator=(const TGraphic&) = default;
 };
 
-}  // namespace rt
+}  // namespace pictures

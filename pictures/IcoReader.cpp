@@ -11,7 +11,7 @@
 #include "pictures/DibReader.h"
 #include "pictures/PngDecode.h"
 
-namespace rt {
+namespace pictures {
 namespace {
 
 constexpr std::size_t kDirectoryHeaderBytes = 6;
@@ -201,4 +201,4 @@ std::unique_ptr<TIcon> ReadIcoFile(const TByteSource& file) {
   return ReadEntry(file, entries[ChooseIconEntry(Infos(entries))]);
 }
 
-}  // namespace rt
+}  // namespace pictures

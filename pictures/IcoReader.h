@@ -11,7 +11,7 @@
 #include "pictures/ByteSource.h"
 #include "pictures/Icon.h"
 
-namespace rt {
+namespace pictures {
 
 // One directory entry, as far as the choice of entry needs it.
 struct IconEntryInfo {
@@ -40,4 +40,4 @@ std::unique_ptr<TIcon> ReadIcoEntry(const TByteSource& file, std::size_t index);
 // Reads an icon file into its chosen entry. Throws DecodeError.
 std::unique_ptr<TIcon> ReadIcoFile(const TByteSource& file);
 
-}  // namespace rt
+}  // namespace pictures

@@ -5,7 +5,7 @@
 
 #include "pictures/Graphic.h"
 
-namespace rt {
+namespace pictures {
 
 class TIcon final : public TGraphic {
  public:
@@ -24,4 +24,4 @@ class TIcon final : public TGraphic {
   std::vector<std::uint32_t> argb_;
 };
 
-}  // namespace rt
+}  // namespace pictures

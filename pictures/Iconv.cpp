@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace rt {
+namespace pictures {
 namespace {
 
 constexpr std::size_t kFailed = static_cast<std::size_t>(-1);
@@ -76,4 +76,4 @@ void TIconv::Lenient(std::string_view in, std::string& out, std::string_view rep
   }
 }
 
-}  // namespace rt
+}  // namespace pictures

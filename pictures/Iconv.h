@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace rt {
+namespace pictures {
 
 class TIconv {
  public:
@@ -39,4 +39,4 @@ class TIconv {
   iconv_t cd_ = kNone;
 };
 
-}  // namespace rt
+}  // namespace pictures

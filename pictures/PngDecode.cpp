@@ -8,7 +8,7 @@
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
 
-namespace rt {
+namespace pictures {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -166,4 +166,4 @@ PngImage DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels) 
   return image;
 }
 
-}  // namespace rt
+}  // namespace pictures

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace rt {
+namespace pictures {
 
 struct PngImage {
   std::int32_t Width = 0;
@@ -19,4 +19,4 @@ struct PngImage {
 // Malformed. Throws DecodeError.
 PngImage DecodePng(std::span<const std::uint8_t> data, std::uint64_t maxPixels);
 
-}  // namespace rt
+}  // namespace pictures

@@ -142,7 +142,7 @@ void TImageView::resizeEvent(QResizeEvent* event) {
 
 void TImageView::paintEvent(QPaintEvent*) {
   try {
-    const rt::TGraphic* graphic = image_.Picture.Graphic();
+    const pictures::TGraphic* graphic = image_.Picture.Graphic();
     if (graphic == nullptr) return;
     QPainter painter(this);
     DrawPictureCorner(painter, *graphic, size(), devicePixelRatioF());

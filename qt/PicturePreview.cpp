@@ -20,7 +20,7 @@ namespace qtface {
 // The preview's picture area, in logical pixels. A large bitmap is shown
 // through the thumbnail its reader keeps, which is at least this large.
 inline constexpr int kPreviewSide = 160;
-static_assert(kPreviewSide <= rt::kBmpThumbnailSide);
+static_assert(kPreviewSide <= pictures::kBmpThumbnailSide);
 
 class TPreviewArea final : public QFrame {
  public:
@@ -36,7 +36,7 @@ class TPreviewArea final : public QFrame {
   void paintEvent(QPaintEvent* event) override {
     QFrame::paintEvent(event);
     try {
-      if (const rt::TGraphic* graphic = owner_.Graphic()) {
+      if (const pictures::TGraphic* graphic = owner_.Graphic()) {
         QPainter painter(this);
         DrawPictureFitted(painter, *graphic, contentsRect());
       }

@@ -22,11 +22,11 @@ class TPicturePreview final : public QWidget {
   // Shows the picture in the file (a folder or an empty name clears the preview).
   void ShowFile(const QString& path);
 
-  const rt::TGraphic* Graphic() const { return graphic_.get(); }
+  const pictures::TGraphic* Graphic() const { return graphic_.get(); }
   QString Caption() const { return caption_->text(); }
 
  private:
-  std::unique_ptr<rt::TGraphic> graphic_;
+  std::unique_ptr<pictures::TGraphic> graphic_;
   TPreviewArea* area_;
   QLabel* caption_;
 };

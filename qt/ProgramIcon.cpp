@@ -33,7 +33,7 @@ QImage BuiltInPng(const QString& path) {
   if (!resource.isValid()) return {};
   const QByteArray bytes = resource.uncompressedData();
   try {
-    const rt::PngImage png = rt::DecodePng(
+    const pictures::PngImage png = pictures::DecodePng(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
         kMaxBuiltInPixels);
     // Both hold unpremultiplied 0xAARRGGBB words, one row after the other.
@@ -43,7 +43,7 @@ QImage BuiltInPng(const QString& path) {
       std::memcpy(image.scanLine(y), png.Argb.data() + static_cast<std::size_t>(y) * png.Width,
                   static_cast<std::size_t>(png.Width) * sizeof(std::uint32_t));
     return image;
-  } catch (const rt::DecodeError&) {
+  } catch (const pictures::DecodeError&) {
     return {};
   }
 }

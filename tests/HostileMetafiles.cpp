@@ -104,7 +104,7 @@ void Text(EmfFile& e, std::int32_t x, std::int32_t y, const std::u16string& text
 }
 
 THostileMetafile Emf(const char* name, const std::function<void(EmfFile&)>& records, bool inkInView = true,
-                     rt::TMetaPoint devicePixels = {100, 100}) {
+                     metafile::TMetaPoint devicePixels = {100, 100}) {
   EmfFile e;
   records(e);
   return {name, e.Bytes({0, 0, 2500, 2500}, {0, 0, 99, 99}, 4, devicePixels), true, inkInView};

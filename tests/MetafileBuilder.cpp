@@ -11,8 +11,8 @@ EmfFile& EmfFile::Record(std::uint32_t type, const std::vector<std::int32_t>& pa
   return *this;
 }
 
-std::string EmfFile::Bytes(rt::TMetaRect frame, rt::TMetaRect bounds, std::uint16_t handles,
-                           rt::TMetaPoint devicePixels, rt::TMetaPoint deviceMm) const {
+std::string EmfFile::Bytes(metafile::TMetaRect frame, metafile::TMetaRect bounds, std::uint16_t handles,
+                           metafile::TMetaPoint devicePixels, metafile::TMetaPoint deviceMm) const {
   std::string f;
   Put32(f, 1);
   Put32(f, 88);

@@ -19,9 +19,9 @@ class EmfFile {
   EmfFile& Record(std::uint32_t type, const std::vector<std::int32_t>& params);
   // frame in hundredths of a millimetre; the reference device is 100 × 100
   // pixels of 25 × 25 mm, 4 pixels to the millimetre.
-  std::string Bytes(rt::TMetaRect frame = {0, 0, 2500, 2500}, rt::TMetaRect bounds = {0, 0, 99, 99},
-                    std::uint16_t handles = 4, rt::TMetaPoint devicePixels = {100, 100},
-                    rt::TMetaPoint deviceMm = {25, 25}) const;
+  std::string Bytes(metafile::TMetaRect frame = {0, 0, 2500, 2500}, metafile::TMetaRect bounds = {0, 0, 99, 99},
+                    std::uint16_t handles = 4, metafile::TMetaPoint devicePixels = {100, 100},
+                    metafile::TMetaPoint deviceMm = {25, 25}) const;
 
  private:
   std::string body_;

@@ -36,20 +36,20 @@ static_assert(sizeof(TConverter::Colors) == 640 * 480 * sizeof(std::uint32_t));
 static_assert(sizeof(TPWD::Vector) == 100 * sizeof(double));
 static_assert(sizeof(TPWD::NextVector) == 100 * sizeof(double));
 
-using Colour = std::function<rt::TColor(std::int32_t x, std::int32_t y)>;
+using Colour = std::function<pictures::TColor(std::int32_t x, std::int32_t y)>;
 
 // A picture of Width x Height pixels given by a function; outside it, the
 // invalid colour, as the platform's pixel read returns it. It keeps every
 // position asked for.
-class TFunctionCanvas final : public rt::TCanvas {
+class TFunctionCanvas final : public pictures::TCanvas {
  public:
   TFunctionCanvas(std::int32_t width, std::int32_t height, Colour colour)
       : Width(width), Height(height), ColourAt(std::move(colour)) {}
 
-  rt::TColor GetPixel(std::int32_t x, std::int32_t y) const override {
+  pictures::TColor GetPixel(std::int32_t x, std::int32_t y) const override {
     Reads.emplace_back(x, y);
     if (x < 0 || y < 0 || x >= Width || y >= Height) {
-      return rt::CLR_INVALID;
+      return pictures::CLR_INVALID;
     }
     return ColourAt(x, y);
   }
@@ -60,7 +60,7 @@ class TFunctionCanvas final : public rt::TCanvas {
   mutable std::vector<std::pair<std::int32_t, std::int32_t>> Reads;
 };
 
-constexpr rt::TColor GreyColour(std::int32_t level) { return static_cast<rt::TColor>(level) * 0x010101u; }
+constexpr pictures::TColor GreyColour(std::int32_t level) { return static_cast<pictures::TColor>(level) * 0x010101u; }
 
 // A sample given by its grey levels, SAMPLE_SIZE square like every caller's.
 using GreyPicture = std::int32_t (*)(std::int32_t x, std::int32_t y);
@@ -117,9 +117,8 @@ TEST(EngineLayout, FieldsInDeclaredOrder) {
 
 TEST(EngineLayout, GridsAreXMajor) {
   const TPWDPtr engine = TPWD::Create();
-  const TFunctionCanvas canvas(3, 2, [](std::int32_t x, std::int32_t y) {
-    return static_cast<rt::TColor>(0x10 * (x + 1) + (y + 1));
-  });
+  const TFunctionCanvas canvas(
+      3, 2, [](std::int32_t x, std::int32_t y) { return static_cast<pictures::TColor>(0x10 * (x + 1) + (y + 1)); });
   engine->Capture(3, 2, canvas);
   engine->ToGray();
 
@@ -141,7 +140,7 @@ TEST(EngineLayout, GridsAreXMajor) {
 
 struct GreyCase {
   const char* Name;
-  rt::TColor Colour;
+  pictures::TColor Colour;
   std::int32_t Grey;
 };
 
@@ -179,7 +178,7 @@ TEST(EngineCapture, ReadsEveryCellOnceColumnsOutermost) {
   constexpr std::int32_t width = 30;
   constexpr std::int32_t height = 20;
   const TFunctionCanvas canvas(100, 100, [](std::int32_t x, std::int32_t y) {
-    return static_cast<rt::TColor>(x) | (static_cast<rt::TColor>(y) << 8);
+    return static_cast<pictures::TColor>(x) | (static_cast<pictures::TColor>(y) << 8);
   });
   engine->Capture(width, height, canvas);
 
@@ -189,7 +188,7 @@ TEST(EngineCapture, ReadsEveryCellOnceColumnsOutermost) {
   for (std::int32_t x = 0; x < width; ++x) {
     for (std::int32_t y = 0; y < height; ++y) {
       expected.emplace_back(x, y);
-      EXPECT_EQ(engine->Colors[x][y], static_cast<rt::TColor>(x) | (static_cast<rt::TColor>(y) << 8));
+      EXPECT_EQ(engine->Colors[x][y], static_cast<pictures::TColor>(x) | (static_cast<pictures::TColor>(y) << 8));
     }
   }
   EXPECT_EQ(canvas.Reads, expected);
@@ -207,7 +206,7 @@ TEST(EngineCapture, SmallPictureIsPaddedWithWhite) {
   for (std::int32_t x = 0; x < TPWD::SAMPLE_SIZE; ++x) {
     for (std::int32_t y = 0; y < TPWD::SAMPLE_SIZE; ++y) {
       const bool inside = x < pictureWidth && y < pictureHeight;
-      EXPECT_EQ(engine->Colors[x][y], inside ? 0u : rt::CLR_INVALID) << x << "," << y;
+      EXPECT_EQ(engine->Colors[x][y], inside ? 0u : pictures::CLR_INVALID) << x << "," << y;
       EXPECT_EQ(engine->Gray[x][y], inside ? 0 : 255) << x << "," << y;
     }
   }
@@ -240,7 +239,7 @@ TEST(EngineCapture, EmptyRectangleReadsAndConvertsNothing) {
 }
 
 // A pattern with a different colour in almost every cell.
-rt::TColor Noise(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+pictures::TColor Noise(std::int32_t x, std::int32_t y, std::uint32_t seed) {
   std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^ seed;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
@@ -280,7 +279,7 @@ TEST(EngineCapture, CellsOutsideTheRectangleKeepTheirValue) {
   for (std::int32_t x = 0; x <= 31; ++x) {
     for (std::int32_t y = 0; y <= 31; ++y) {
       std::int32_t grey = 0;
-      rt::TColor colour = 0;
+      pictures::TColor colour = 0;
       if (x < 10 && y < 20) {
         grey = 0;
         colour = 0;

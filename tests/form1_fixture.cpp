@@ -9,8 +9,8 @@
 namespace form1_test {
 namespace {
 
-constexpr rt::TColor kWhite = 0x00FFFFFF;
-constexpr rt::TColor kBlack = 0x00000000;
+constexpr pictures::TColor kWhite = 0x00FFFFFF;
+constexpr pictures::TColor kBlack = 0x00000000;
 
 }  // namespace
 
@@ -24,9 +24,10 @@ void WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, 
 
 void WritePicture(const std::string& path, TSample kind, std::int32_t width, std::int32_t height, int variant) {
   const auto outside = [variant](std::int32_t x, std::int32_t y) {
-    return static_cast<rt::TColor>(0x00102030u * static_cast<rt::TColor>(variant + 1) + static_cast<rt::TColor>(x * y));
+    return static_cast<pictures::TColor>(0x00102030u * static_cast<pictures::TColor>(variant + 1) +
+                                         static_cast<pictures::TColor>(x * y));
   };
-  WriteBmp(path, width, height, [&](std::int32_t x, std::int32_t y) -> rt::TColor {
+  WriteBmp(path, width, height, [&](std::int32_t x, std::int32_t y) -> pictures::TColor {
     if (x >= 30 || y >= 30) return variant == 0 ? kWhite : outside(x, y);
     switch (kind) {
       case TSample::Grey:

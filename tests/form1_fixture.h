@@ -27,7 +27,7 @@ using testing_support::TErrorBox;
 using testing_support::TScriptedDialogs;
 
 // A pixel of a picture as 0x00BBGGRR.
-using TPixels = std::function<rt::TColor(std::int32_t x, std::int32_t y)>;
+using TPixels = std::function<pictures::TColor(std::int32_t x, std::int32_t y)>;
 
 // A 24-bit bottom-up BMP without compression, rows padded to 4 bytes.
 std::string BmpBytes(std::int32_t width, std::int32_t height, const TPixels& pixels);
@@ -57,7 +57,7 @@ struct TFormState {
   std::vector<app::FeatureVector> Features;
   std::vector<std::string> Labels, Paths;
   app::FeatureVector ProbeRow;
-  const rt::TGraphic* Picture;
+  const pictures::TGraphic* Picture;
   bool Button2Enabled, Button4Enabled;
   std::int32_t ItemIndex;
   bool operator==(const TFormState&) const = default;

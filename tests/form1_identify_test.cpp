@@ -297,7 +297,7 @@ TEST_F(Form1Test, IdentifyingAnIconStopsAfterTheClosingPair) {
   WritePicture(dir / "a.bmp", TSample::Grey);
   LoadData({"a.bmp,A"});
   Train();
-  form->Image1.Picture.Assign(std::make_unique<rt::TIcon>(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
+  form->Image1.Picture.Assign(std::make_unique<pictures::TIcon>(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu)));
   SelectMode(1);
   TFormState before = StateOf(*form);
   ticks = {77u};
@@ -314,7 +314,7 @@ TEST_F(Form1Test, AnEmptyBoxGetsAWhiteBitmapOfItsScreenSize) {
   SelectMode(1);
   Click(form->Button4);
   ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
-  const rt::TBitmap* bitmap = form->Image1.Picture.Bitmap();
+  const pictures::TBitmap* bitmap = form->Image1.Picture.Bitmap();
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->Width(), 51);
   EXPECT_EQ(bitmap->Height(), 54);
@@ -368,7 +368,7 @@ TEST_F(Form1Test, IdentifyingRightAfterTrainingAnalysesTheLastTrainingPicture) {
   // The last line is not analysed: the box keeps b.bmp.
   LoadData({"a.bmp,A", "b.bmp,B", "x,Skip"});
   Train();
-  const rt::TGraphic* trained = form->Image1.Picture.Graphic();
+  const pictures::TGraphic* trained = form->Image1.Picture.Graphic();
   SelectMode(1);
   Click(form->Button4);
   ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;

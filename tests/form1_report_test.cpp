@@ -153,9 +153,9 @@ TEST(FeatureLines, NameTheFeatureFromOneAndListTheProbeIndented) {
 TEST(AnalysePicture, SamplesTheTopLeftCornerOnly) {
   auto engine = TPWD::Create();
   // White everywhere but one black pixel outside the 30 x 30 corner.
-  std::vector<rt::TColor> pixels(40 * 40, 0x00FFFFFFu);
+  std::vector<pictures::TColor> pixels(40 * 40, 0x00FFFFFFu);
   pixels[35 * 40 + 35] = 0;
-  auto bitmap = rt::TBitmap::FromPixels(40, 40, std::move(pixels));
+  auto bitmap = pictures::TBitmap::FromPixels(40, 40, std::move(pixels));
   app::FeatureVector features{};
   app::AnalysePicture(*engine, bitmap->Canvas(), features);
   app::FeatureVector ones{};

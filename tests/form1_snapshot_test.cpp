@@ -182,7 +182,7 @@ TEST_P(Form1Snapshot, TheOpenedPictureStaysWhatWasLoaded) {
     Click(form->Button1);
     ASSERT_TRUE(Boxes().empty()) << Boxes()[0].Text;
     EXPECT_EQ(DescriptorsOn(path), 0) << "the file is still open";
-    const rt::TGraphic* shown = form->Image1.Picture.Graphic();
+    const pictures::TGraphic* shown = form->Image1.Picture.Graphic();
 
     action.Do(path, white);
     Click(form->Button4);
@@ -194,14 +194,14 @@ TEST_P(Form1Snapshot, TheOpenedPictureStaysWhatWasLoaded) {
 
     // The box shows the black picture, as far as it can at any scale.
     ASSERT_EQ(form->Image1.Picture.Graphic(), shown);
-    const rt::TBitmap* bitmap = form->Image1.Picture.Bitmap();
+    const pictures::TBitmap* bitmap = form->Image1.Picture.Bitmap();
     ASSERT_NE(bitmap, nullptr);
-    const std::int32_t columns = std::min(size.Width, rt::kBmpKeptColumns);
-    const std::int32_t rows = std::min(size.Height, rt::kBmpKeptRows);
-    std::vector<rt::TColor> row(static_cast<std::size_t>(columns));
+    const std::int32_t columns = std::min(size.Width, pictures::kBmpKeptColumns);
+    const std::int32_t rows = std::min(size.Height, pictures::kBmpKeptRows);
+    std::vector<pictures::TColor> row(static_cast<std::size_t>(columns));
     for (std::int32_t y = 0; y < rows; ++y) {
       bitmap->ReadRow(y, 0, row);
-      ASSERT_EQ(row, std::vector<rt::TColor>(row.size(), 0)) << "row " << y;
+      ASSERT_EQ(row, std::vector<pictures::TColor>(row.size(), 0)) << "row " << y;
     }
   }
 }
@@ -215,8 +215,8 @@ std::string SnapshotName(const ::testing::TestParamInfo<std::tuple<TKind, TSize>
 // Held whole, and larger than the corner a bitmap keeps either way.
 INSTANTIATE_TEST_SUITE_P(Kinds, Form1Snapshot,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::Values(TSize{41, 37}, TSize{rt::kBmpKeptColumns + 9,
-                                                                                   rt::kBmpKeptRows + 7})),
+                                            ::testing::Values(TSize{41, 37}, TSize{pictures::kBmpKeptColumns + 9,
+                                                                                   pictures::kBmpKeptRows + 7})),
                          SnapshotName);
 
 }  // namespace

@@ -203,13 +203,13 @@ TEST_P(Form1TrainingFailure, StopsAtTheEntryAndKeepsWhatWasDone) {
   EXPECT_EQ(Lines(form->Memo2),
             Joined({firstListing, Listing("zero2.bmp", TSample::DotAt10), Listing("one.bmp", TSample::DotAt01)}));
   EXPECT_EQ(Lines(form->Memo1), Joined({firstLog, Repeat(Encoded("--處理完成--"), 2)}));
-  const rt::TGraphic* shown = form->Image1.Picture.Graphic();
+  const pictures::TGraphic* shown = form->Image1.Picture.Graphic();
   ASSERT_NE(shown, nullptr);
   if (c.Loads) {
-    EXPECT_NE(shown->Kind(), rt::TGraphicKind::Bitmap);
+    EXPECT_NE(shown->Kind(), pictures::TGraphicKind::Bitmap);
   } else {
     // Still entry 1's picture.
-    EXPECT_EQ(shown->Kind(), rt::TGraphicKind::Bitmap);
+    EXPECT_EQ(shown->Kind(), pictures::TGraphicKind::Bitmap);
     EXPECT_EQ(shown->Width(), 33);
     EXPECT_EQ(shown->Height(), 31);
   }
@@ -252,7 +252,7 @@ TEST_F(Form1Test, AMissingPictureAndThenAnIconStopTwoRunsInARow) {
   EXPECT_EQ(Lines(form->Memo1), Joined({InitialLog(),
                                         {Encoded("待處理開檔完成"), Encoded("--處理完成--"), Encoded("--處理完成--")}}));
   ASSERT_NE(form->Image1.Picture.Graphic(), nullptr);
-  EXPECT_EQ(form->Image1.Picture.Graphic()->Kind(), rt::TGraphicKind::Icon);
+  EXPECT_EQ(form->Image1.Picture.Graphic()->Kind(), pictures::TGraphicKind::Icon);
 }
 
 TEST_F(Form1Test, TheTableGrowsBeyondTwentyEntries) {

@@ -373,7 +373,7 @@ TEST_F(Form1Test, NoHandlerMovesTheCurrentDirectory) {
 }
 
 TEST_F(Form1Test, TheErrorBoxIsCaptionedWithTheApplicationTitle) {
-  form->Image1.Picture.Assign(std::make_unique<rt::TIcon>(1, 1, std::vector<std::uint32_t>{0xFF000000u}));
+  form->Image1.Picture.Assign(std::make_unique<pictures::TIcon>(1, 1, std::vector<std::uint32_t>{0xFF000000u}));
   SelectMode(1);
   Click(form->Button4);
   ASSERT_EQ(Boxes().size(), 1u);

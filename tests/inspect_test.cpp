@@ -67,7 +67,7 @@ TEST(Inspect, ABitmapListsItsSizeAndTheTrainingRunsFeatureLines) {
   auto graphic = rt::LoadGraphicFromFile(path);
   auto engine = TPWD::Create();
   app::FeatureVector features{};
-  app::AnalysePicture(*engine, static_cast<const rt::TBitmap&>(*graphic).Canvas(), features);
+  app::AnalysePicture(*engine, static_cast<const pictures::TBitmap&>(*graphic).Canvas(), features);
   for (int j = 0; j < 20; ++j) EXPECT_EQ(run.lines[1 + j], app::FeatureLine(j, features[j]));
 }
 
@@ -77,7 +77,7 @@ TEST(Inspect, PixelsAreTheCornerAsTheEngineReadsIt) {
   ASSERT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 1u + 30u + 20u);
   auto graphic = rt::LoadGraphicFromFile(path);
-  const rt::TCanvas& canvas = static_cast<const rt::TBitmap&>(*graphic).Canvas();
+  const pictures::TCanvas& canvas = static_cast<const pictures::TBitmap&>(*graphic).Canvas();
   for (int y = 0; y < 30; ++y) {
     std::string expected;
     for (int x = 0; x < 30; ++x) {

@@ -8,7 +8,7 @@
 
 namespace tools {
 
-std::string WriteDrawnPicture(const rt::TGraphic& graphic, const std::string& path) {
+std::string WriteDrawnPicture(const pictures::TGraphic& graphic, const std::string& path) {
   const std::int64_t width = graphic.Width(), height = graphic.Height();
   if (width <= 0 || height <= 0) return "the picture is empty: nothing to draw";
   if (width * height > kMaxDrawnPixels)

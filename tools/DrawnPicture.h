@@ -14,6 +14,6 @@ inline constexpr std::int64_t kMaxDrawnPixels = std::int64_t{64} << 20;
 // Writes `graphic` drawn by the picture box's own code to a PNG at `path`.
 // Returns an empty string, or what went wrong ("... is too large to draw",
 // "cannot write ..."). Needs a QGuiApplication.
-std::string WriteDrawnPicture(const rt::TGraphic& graphic, const std::string& path);
+std::string WriteDrawnPicture(const pictures::TGraphic& graphic, const std::string& path);
 
 }  // namespace tools

@@ -40,7 +40,7 @@ std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& given, bool 
         if (stopAtFailure && i > firstFailure.load()) return;
         TAnalysis& result = results[i];
         try {
-          const std::unique_ptr<rt::TGraphic> picture = rt::LoadGraphicFromFile(files[i]);
+          const std::unique_ptr<pictures::TGraphic> picture = rt::LoadGraphicFromFile(files[i]);
           app::AnalysePicture(*engines[worker], rt::CanvasOf(*picture), result.Features);
         } catch (const rt::Exception& e) {
           result.Failure = e.Message;

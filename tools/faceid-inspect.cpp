@@ -31,16 +31,19 @@
 
 namespace {
 
-const char* KindName(rt::TGraphicKind kind) {
+const char* KindName(pictures::TGraphicKind kind) {
   switch (kind) {
-    case rt::TGraphicKind::Bitmap: return "bitmap";
-    case rt::TGraphicKind::Icon: return "icon";
-    case rt::TGraphicKind::Metafile: return "metafile";
+    case pictures::TGraphicKind::Bitmap:
+      return "bitmap";
+    case pictures::TGraphicKind::Icon:
+      return "icon";
+    case pictures::TGraphicKind::Metafile:
+      return "metafile";
   }
   return "picture";
 }
 
-void PrintPixels(const rt::TCanvas& canvas) {
+void PrintPixels(const pictures::TCanvas& canvas) {
   for (std::int32_t y = 0; y < TConverter::SAMPLE_SIZE; ++y) {
     for (std::int32_t x = 0; x < TConverter::SAMPLE_SIZE; ++x)
       std::printf(x == 0 ? "%08X" : " %08X", static_cast<unsigned>(canvas.GetPixel(x, y)));
@@ -50,7 +53,7 @@ void PrintPixels(const rt::TCanvas& canvas) {
 
 // Returns false when the picture could not be read, or not drawn to `drawTo`.
 bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TPWD& engine) {
-  std::unique_ptr<rt::TGraphic> graphic;
+  std::unique_ptr<pictures::TGraphic> graphic;
   try {
     graphic = rt::LoadGraphicFromFile(path);
   } catch (const rt::Exception& e) {
@@ -66,11 +69,11 @@ bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TP
       return false;
     }
   }
-  if (graphic->Kind() != rt::TGraphicKind::Bitmap) {
+  if (graphic->Kind() != pictures::TGraphicKind::Bitmap) {
     if (pixels) std::printf("%s: %s\n", path.c_str(), rt::ErrorBoxText(rt::Text(rt::TextId::NotABitmap)).c_str());
     return true;
   }
-  const rt::TCanvas& canvas = static_cast<const rt::TBitmap&>(*graphic).Canvas();
+  const pictures::TCanvas& canvas = static_cast<const pictures::TBitmap&>(*graphic).Canvas();
   try {
     if (pixels) PrintPixels(canvas);
     app::FeatureVector features{};

@@ -22,12 +22,12 @@
 
 namespace {
 
+using metafile::TMetafile;
+using metafile::TMetaPoint;
+using metafile::TMetaRecord;
+using metafile::TMetaTransform;
 using qtface::TDeadline;
 using qtface::TFigure;
-using rt::TMetafile;
-using rt::TMetaPoint;
-using rt::TMetaRecord;
-using rt::TMetaTransform;
 
 // Device coordinates beyond this are no drawing anyone sees, and cutting an
 // edge that long to the visible area would lose the pixel in rounding.
@@ -70,7 +70,7 @@ constexpr std::uint8_t kR2White = 16;
 
 int RoundedPixels(double v, double most) { return static_cast<int>(std::lround(std::clamp(v, 1.0, most))); }
 
-QColor ColorOf(rt::TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ColorOf(pictures::TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QTransform QtTransform(const TMetaTransform& m) { return QTransform(m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy); }
 
@@ -84,55 +84,75 @@ bool Reasonable(QPointF d) {
          std::fabs(d.y()) < kMaxDeviceCoordinate;
 }
 
-QRectF Normalized(const rt::TMetaRect& b) {
+QRectF Normalized(const metafile::TMetaRect& b) {
   return QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom)).normalized();
 }
 
-QBrush BrushOf(const rt::TMetaBrush& b) {
+QBrush BrushOf(const metafile::TMetaBrush& b) {
   const QColor color = ColorOf(b.Color);
   switch (b.Style) {
-    case rt::TMetaBrushStyle::Solid: return QBrush(color);
-    case rt::TMetaBrushStyle::Null: return QBrush(Qt::NoBrush);
-    case rt::TMetaBrushStyle::Pattern: return QBrush(color, Qt::Dense4Pattern);
-    case rt::TMetaBrushStyle::Hatched: break;
+    case metafile::TMetaBrushStyle::Solid:
+      return QBrush(color);
+    case metafile::TMetaBrushStyle::Null:
+      return QBrush(Qt::NoBrush);
+    case metafile::TMetaBrushStyle::Pattern:
+      return QBrush(color, Qt::Dense4Pattern);
+    case metafile::TMetaBrushStyle::Hatched:
+      break;
   }
   switch (b.Hatch) {
-    case rt::TMetaHatch::Horizontal: return QBrush(color, Qt::HorPattern);
-    case rt::TMetaHatch::Vertical: return QBrush(color, Qt::VerPattern);
-    case rt::TMetaHatch::ForwardDiagonal: return QBrush(color, Qt::FDiagPattern);
-    case rt::TMetaHatch::BackwardDiagonal: return QBrush(color, Qt::BDiagPattern);
-    case rt::TMetaHatch::Cross: return QBrush(color, Qt::CrossPattern);
-    case rt::TMetaHatch::DiagonalCross: return QBrush(color, Qt::DiagCrossPattern);
+    case metafile::TMetaHatch::Horizontal:
+      return QBrush(color, Qt::HorPattern);
+    case metafile::TMetaHatch::Vertical:
+      return QBrush(color, Qt::VerPattern);
+    case metafile::TMetaHatch::ForwardDiagonal:
+      return QBrush(color, Qt::FDiagPattern);
+    case metafile::TMetaHatch::BackwardDiagonal:
+      return QBrush(color, Qt::BDiagPattern);
+    case metafile::TMetaHatch::Cross:
+      return QBrush(color, Qt::CrossPattern);
+    case metafile::TMetaHatch::DiagonalCross:
+      return QBrush(color, Qt::DiagCrossPattern);
   }
   return QBrush(color);
 }
 
 // The dash pattern of a style, in pen widths, as Qt draws it; empty for a
 // solid line.
-QVector<qreal> DashesOf(rt::TMetaPenStyle style) {
+QVector<qreal> DashesOf(metafile::TMetaPenStyle style) {
   switch (style) {
-    case rt::TMetaPenStyle::Dash: return {4, 2};
-    case rt::TMetaPenStyle::Dot: return {1, 2};
-    case rt::TMetaPenStyle::DashDot: return {4, 2, 1, 2};
-    case rt::TMetaPenStyle::DashDotDot: return {4, 2, 1, 2, 1, 2};
+    case metafile::TMetaPenStyle::Dash:
+      return {4, 2};
+    case metafile::TMetaPenStyle::Dot:
+      return {1, 2};
+    case metafile::TMetaPenStyle::DashDot:
+      return {4, 2, 1, 2};
+    case metafile::TMetaPenStyle::DashDotDot:
+      return {4, 2, 1, 2, 1, 2};
     default: return {};
   }
 }
 
-Qt::PenCapStyle CapOf(rt::TMetaPenCap cap) {
+Qt::PenCapStyle CapOf(metafile::TMetaPenCap cap) {
   switch (cap) {
-    case rt::TMetaPenCap::Square: return Qt::SquareCap;
-    case rt::TMetaPenCap::Flat: return Qt::FlatCap;
-    case rt::TMetaPenCap::Round: break;
+    case metafile::TMetaPenCap::Square:
+      return Qt::SquareCap;
+    case metafile::TMetaPenCap::Flat:
+      return Qt::FlatCap;
+    case metafile::TMetaPenCap::Round:
+      break;
   }
   return Qt::RoundCap;
 }
 
-Qt::PenJoinStyle JoinOf(rt::TMetaPenJoin join) {
+Qt::PenJoinStyle JoinOf(metafile::TMetaPenJoin join) {
   switch (join) {
-    case rt::TMetaPenJoin::Bevel: return Qt::BevelJoin;
-    case rt::TMetaPenJoin::Miter: return Qt::MiterJoin;
-    case rt::TMetaPenJoin::Round: break;
+    case metafile::TMetaPenJoin::Bevel:
+      return Qt::BevelJoin;
+    case metafile::TMetaPenJoin::Miter:
+      return Qt::MiterJoin;
+    case metafile::TMetaPenJoin::Round:
+      break;
   }
   return Qt::RoundJoin;
 }
@@ -253,11 +273,11 @@ class TDrawing {
   const QRegion& ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything);
   bool Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush);
   // The outline is cut to `clip`; a wide pen's own outline, filled, to `fillClip`.
-  bool Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width, double scale,
+  bool Stroke(const std::vector<TFigure>& figures, const metafile::TMetaStyle& style, double width, double scale,
               const QRectF& clip, const QRectF& fillClip);
   // Fills a wide pen's outline, cut to `clip`.
   bool FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip);
-  const TRealisedFont* Font(const rt::TMetaFont& f, double yScale, double xScale);
+  const TRealisedFont* Font(const metafile::TMetaFont& f, double yScale, double xScale);
 
   QPainter& painter_;
   const TMetafile& metafile_;
@@ -331,14 +351,14 @@ bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, co
   return Fill(figures, Qt::WindingFill, clip, QBrush(colour));
 }
 
-bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle& style, double width, double scale,
-                      const QRectF& clip, const QRectF& fillClip) {
-  const rt::TMetaPen& p = style.Pen;
+bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMetaStyle& style, double width,
+                      double scale, const QRectF& clip, const QRectF& fillClip) {
+  const metafile::TMetaPen& p = style.Pen;
   // A pen thinner than a device pixel is drawn one pixel wide.
   const bool cosmetic = width <= 1;
   const double unit = cosmetic ? 1 : width;
   QVector<qreal> dashes = DashesOf(p.Style);
-  if (p.Style == rt::TMetaPenStyle::User) {
+  if (p.Style == metafile::TMetaPenStyle::User) {
     // Lengths in logical units, or pixels for a one-pixel pen; Qt wants them
     // in pen widths, and in pairs: an odd list repeats to make them.
     const double toUnits = (p.Width > 0 ? scale : 1) / unit;
@@ -433,22 +453,23 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const rt::TMetaStyle&
 }
 
 bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
-  rt::TMetaStyle style = metafile_.StyleOf(r);
+  metafile::TMetaStyle style = metafile_.StyleOf(r);
   if (style.Rop2 == kR2Nop) return true;
   if (style.Rop2 == kR2Black || style.Rop2 == kR2White) {
     style.Pen.Color = style.Brush.Color = style.Rop2 == kR2Black ? 0x000000 : 0xFFFFFF;
-    if (style.Brush.Style != rt::TMetaBrushStyle::Null) style.Brush.Style = rt::TMetaBrushStyle::Solid;
+    if (style.Brush.Style != metafile::TMetaBrushStyle::Null) style.Brush.Style = metafile::TMetaBrushStyle::Solid;
   }
   const std::span<const TMetaPoint> points = metafile_.PointsOf(r);
-  const bool fill = r.Fill && style.Brush.Style != rt::TMetaBrushStyle::Null;
-  const bool stroke = r.Stroke && style.Pen.Style != rt::TMetaPenStyle::Null;
+  const bool fill = r.Fill && style.Brush.Style != metafile::TMetaBrushStyle::Null;
+  const bool stroke = r.Stroke && style.Pen.Style != metafile::TMetaPenStyle::Null;
   const double scale = std::sqrt(std::fabs(m.M11 * m.M22 - m.M12 * m.M21));
   const double width = style.Pen.Width * scale;
   const double penWidth = width <= 1 ? 1 : width;
   // How far outside the visible area the pen still paints in it: half its
   // width, a miter's length at the sharpest joins, and the antialiasing.
   const double reach =
-      penWidth / 2 * (style.Pen.Join == rt::TMetaPenJoin::Miter ? kMiterLimit : std::numbers::sqrt2) + kFillMargin;
+      penWidth / 2 * (style.Pen.Join == metafile::TMetaPenJoin::Miter ? kMiterLimit : std::numbers::sqrt2) +
+      kFillMargin;
   const QRectF fillClip = visible.adjusted(-kFillMargin, -kFillMargin, kFillMargin, kFillMargin);
   // What is kept of the shape: all that the pen or, without one, the fill reaches.
   const QRectF strokeClip = stroke ? visible.adjusted(-reach, -reach, reach, reach) : fillClip;
@@ -459,7 +480,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   TExtent extent;
   std::vector<QPointF> device;
   QRectF box;
-  if (r.Kind == rt::TMetaRecordKind::Path) {
+  if (r.Kind == metafile::TMetaRecordKind::Path) {
     device.resize(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
       device[i] = Device(m, points[i]);
@@ -479,15 +500,15 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   std::vector<TFigure> figures;
   qtface::TFigureBuilder builder(strokeClip, figures, kMaxCurveSteps);
   switch (r.Kind) {
-    case rt::TMetaRecordKind::Rectangle:
+    case metafile::TMetaRecordKind::Rectangle:
       builder.MoveTo(device[0]);
       for (int i = 1; i < 4; ++i) builder.LineTo(device[static_cast<std::size_t>(i)]);
       builder.Close();
       break;
-    case rt::TMetaRecordKind::Ellipse:
-    case rt::TMetaRecordKind::RoundRect: {
+    case metafile::TMetaRecordKind::Ellipse:
+    case metafile::TMetaRecordKind::RoundRect: {
       QPainterPath path;
-      if (r.Kind == rt::TMetaRecordKind::Ellipse) {
+      if (r.Kind == metafile::TMetaRecordKind::Ellipse) {
         path.addEllipse(box);
       } else {
         const TMetaPoint corner = metafile_.CornerOf(r);
@@ -497,17 +518,17 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
       builder.Close();
       break;
     }
-    case rt::TMetaRecordKind::Path: {
+    case metafile::TMetaRecordKind::Path: {
       std::size_t at = 0;
-      for (rt::TMetaVerb verb : metafile_.VerbsOf(r)) {
+      for (metafile::TMetaVerb verb : metafile_.VerbsOf(r)) {
         switch (verb) {
-          case rt::TMetaVerb::MoveTo:
+          case metafile::TMetaVerb::MoveTo:
             if (at < device.size()) builder.MoveTo(device[at++]);
             break;
-          case rt::TMetaVerb::LineTo:
+          case metafile::TMetaVerb::LineTo:
             if (at < device.size()) builder.LineTo(device[at++]);
             break;
-          case rt::TMetaVerb::CubicTo:
+          case metafile::TMetaVerb::CubicTo:
             if (device.size() - at < 3) {
               at = device.size();
               break;
@@ -515,13 +536,16 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
             builder.CubicTo(device[at], device[at + 1], device[at + 2]);
             at += 3;
             break;
-          case rt::TMetaVerb::Close: builder.Close(); break;
+          case metafile::TMetaVerb::Close:
+            builder.Close();
+            break;
         }
       }
       break;
     }
-    case rt::TMetaRecordKind::Text:
-    case rt::TMetaRecordKind::Blit: return true;
+    case metafile::TMetaRecordKind::Text:
+    case metafile::TMetaRecordKind::Blit:
+      return true;
   }
   builder.Finish();
   if (figures.empty()) return true;
@@ -536,7 +560,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
     painter_.setRenderHint(QPainter::Antialiasing, false);
     ++exact_;
   }
-  const Qt::FillRule rule = style.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
+  const Qt::FillRule rule = style.FillRule == metafile::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
   bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush));
   more = more && (!stroke || Stroke(figures, style, width, scale, strokeClip, fillClip));
   if (combined) {
@@ -547,7 +571,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   return more;
 }
 
-const TRealisedFont* TDrawing::Font(const rt::TMetaFont& f, double yScale, double xScale) {
+const TRealisedFont* TDrawing::Font(const metafile::TMetaFont& f, double yScale, double xScale) {
   double pixels = std::fabs(f.Height) * yScale;
   if (f.Height == 0) pixels = kDefaultFontPixels;
   const TFontKey key{f.FaceName,
@@ -588,7 +612,7 @@ const TRealisedFont* TDrawing::Font(const rt::TMetaFont& f, double yScale, doubl
 }
 
 bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
-  const rt::TMetaStyle& style = metafile_.StyleOf(r);
+  const metafile::TMetaStyle& style = metafile_.StyleOf(r);
   const std::u16string_view chars = metafile_.TextOf(r);
   const std::span<const double> advances = metafile_.AdvancesOf(r);
   const QPointF o = Device(m, metafile_.OriginOf(r));
@@ -609,7 +633,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
 
   // Text stands upright in device space whatever the mapping; the mapping
   // places it and sizes it.
-  const rt::TMetaFont& metaFont = metafile_.FontOf(r);
+  const metafile::TMetaFont& metaFont = metafile_.FontOf(r);
   const double xScale = std::hypot(m.M11, m.M12);
   const double yScale = std::hypot(m.M21, m.M22);
   const TRealisedFont* font = Font(metaFont, yScale, xScale);
@@ -637,11 +661,11 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     width = QFontMetricsF(font->Font, painter_.device()).horizontalAdvance(text);
   }
   double x = 0;
-  if (r.HAlign == rt::TMetaHAlign::Center) x = -width / 2;
-  if (r.HAlign == rt::TMetaHAlign::Right) x = -width;
+  if (r.HAlign == metafile::TMetaHAlign::Center) x = -width / 2;
+  if (r.HAlign == metafile::TMetaHAlign::Right) x = -width;
   double baseline = 0;
-  if (r.VAlign == rt::TMetaVAlign::Top) baseline = font->Ascent;
-  if (r.VAlign == rt::TMetaVAlign::Bottom) baseline = -font->Descent;
+  if (r.VAlign == metafile::TMetaVAlign::Top) baseline = font->Ascent;
+  if (r.VAlign == metafile::TMetaVAlign::Bottom) baseline = -font->Descent;
   const double top = baseline - font->Ascent;
   const double bottom = baseline + font->Descent;
   const double slack = font->Height;  // italics and overhangs
@@ -695,9 +719,9 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
 }
 
 // A path of picture units in device pixels; empty when a point is beyond reason.
-QPainterPath DevicePath(const TMetafile& metafile, const rt::TMetaClip& c, const TMetaTransform& toDevice) {
+QPainterPath DevicePath(const TMetafile& metafile, const metafile::TMetaClip& c, const TMetaTransform& toDevice) {
   QPainterPath path;
-  path.setFillRule(c.FillRule == rt::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+  path.setFillRule(c.FillRule == metafile::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
   const std::span<const TMetaPoint> points = metafile.PointsOf(c);
   std::size_t at = 0;
   auto next = [&](QPointF& p) {
@@ -706,21 +730,23 @@ QPainterPath DevicePath(const TMetafile& metafile, const rt::TMetaClip& c, const
     return Reasonable(p);
   };
   QPointF a, b, e;
-  for (rt::TMetaVerb verb : metafile.VerbsOf(c)) {
+  for (metafile::TMetaVerb verb : metafile.VerbsOf(c)) {
     switch (verb) {
-      case rt::TMetaVerb::MoveTo:
+      case metafile::TMetaVerb::MoveTo:
         if (!next(a)) return {};
         path.moveTo(a);
         break;
-      case rt::TMetaVerb::LineTo:
+      case metafile::TMetaVerb::LineTo:
         if (!next(a)) return {};
         path.lineTo(a);
         break;
-      case rt::TMetaVerb::CubicTo:
+      case metafile::TMetaVerb::CubicTo:
         if (!next(a) || !next(b) || !next(e)) return {};
         path.cubicTo(a, b, e);
         break;
-      case rt::TMetaVerb::Close: path.closeSubpath(); break;
+      case metafile::TMetaVerb::Close:
+        path.closeSubpath();
+        break;
     }
   }
   return path;
@@ -780,22 +806,32 @@ const QRegion& TDrawing::ClipRegion(std::uint32_t index, const TMetaTransform& t
   for (const auto& [kept, region] : clips_)
     if (kept == index) return region;
   // The steps back to the one that starts afresh, then each in turn.
-  std::vector<const rt::TMetaClip*> steps;
+  std::vector<const metafile::TMetaClip*> steps;
   for (std::uint32_t at = index; at != 0;) {
-    const rt::TMetaClip& c = metafile_.Clips().at(at);
+    const metafile::TMetaClip& c = metafile_.Clips().at(at);
     steps.push_back(&c);
-    if (c.Mode == rt::TRegionMode::Copy) break;
+    if (c.Mode == metafile::TRegionMode::Copy) break;
     at = c.Parent;
   }
   QRegion region(everything);
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const QRegion shape = RegionOf(DevicePath(metafile_, **it, toDevice), everything);
     switch ((*it)->Mode) {
-      case rt::TRegionMode::And: region &= shape; break;
-      case rt::TRegionMode::Or: region |= shape; break;
-      case rt::TRegionMode::Xor: region ^= shape; break;
-      case rt::TRegionMode::Diff: region -= shape; break;
-      case rt::TRegionMode::Copy: region = shape; break;
+      case metafile::TRegionMode::And:
+        region &= shape;
+        break;
+      case metafile::TRegionMode::Or:
+        region |= shape;
+        break;
+      case metafile::TRegionMode::Xor:
+        region ^= shape;
+        break;
+      case metafile::TRegionMode::Diff:
+        region -= shape;
+        break;
+      case metafile::TRegionMode::Copy:
+        region = shape;
+        break;
     }
   }
   if (clips_.size() >= kKeptClips) clips_.erase(clips_.begin());
@@ -804,8 +840,8 @@ const QRegion& TDrawing::ClipRegion(std::uint32_t index, const TMetaTransform& t
 }
 
 bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
-  const rt::TMetaBlit& b = metafile_.BlitOf(r);
-  const rt::TMetaStyle& style = metafile_.StyleOf(r);
+  const metafile::TMetaBlit& b = metafile_.BlitOf(r);
+  const metafile::TMetaStyle& style = metafile_.StyleOf(r);
   const std::span<const TMetaPoint> p = metafile_.PointsOf(r);
   const TBlitOp op = BlitOpOf(b.Rop, b.HasSource);
   const QTransform qm = QtTransform(m);
@@ -825,11 +861,12 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     if (sw != 0 && sh != 0) {
       QImage image(b.Width, b.Height, QImage::Format_RGB32);
       if (image.isNull()) return true;
-      const std::span<const rt::TColor> pixels = metafile_.PixelsOf(b);
+      const std::span<const pictures::TColor> pixels = metafile_.PixelsOf(b);
       for (int y = 0; y < b.Height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < b.Width; ++x) {
-          const rt::TColor c = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.Width) + static_cast<std::size_t>(x)];
+          const pictures::TColor c =
+              pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.Width) + static_cast<std::size_t>(x)];
           line[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
         }
       }
@@ -839,7 +876,7 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       const double ky = dest.height() / sh;
       const QTransform place(kx, 0, 0, ky, dest.left() - p[2].X * kx, dest.top() - p[2].Y * ky);
       painter_.setTransform(place * qm);
-      painter_.setRenderHint(QPainter::SmoothPixmapTransform, b.StretchMode == rt::kHalftone);
+      painter_.setRenderHint(QPainter::SmoothPixmapTransform, b.StretchMode == metafile::kHalftone);
       painter_.setCompositionMode(op.SourceMode);
       const QRectF source = QRectF(p[2].X, p[2].Y, sw, sh).normalized();
       painter_.drawImage(source, image, source);
@@ -848,7 +885,8 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   if (op.Brush) {
     painter_.setTransform(qm);
     painter_.setCompositionMode(op.BrushMode);
-    painter_.setBrush(op.Colour >= 0 ? QBrush(ColorOf(static_cast<rt::TColor>(op.Colour))) : BrushOf(style.Brush));
+    painter_.setBrush(op.Colour >= 0 ? QBrush(ColorOf(static_cast<pictures::TColor>(op.Colour)))
+                                     : BrushOf(style.Brush));
     painter_.drawRect(dest.normalized());
   }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -858,7 +896,7 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
 }
 
 std::size_t TDrawing::Run(const QRectF& target) {
-  const rt::TMetaRect to{target.left(), target.top(), target.right(), target.bottom()};
+  const metafile::TMetaRect to{target.left(), target.top(), target.right(), target.bottom()};
   const TMetaTransform toTarget = metafile_.MapFrameTo(to);
   if (toTarget.M11 == 0 || toTarget.M22 == 0) return 0;
 
@@ -881,7 +919,7 @@ std::size_t TDrawing::Run(const QRectF& target) {
   for (std::size_t i = 0; i < count; ++i) {
     if (deadline_.Passed()) return i;
     const TMetaRecord& r = records[i];
-    const rt::TMetaStyle& style = metafile_.StyleOf(r);
+    const metafile::TMetaStyle& style = metafile_.StyleOf(r);
     if (style.Clip != clip) {
       painter_.setTransform(outer);
       painter_.setClipRegion(baseClip);
@@ -901,8 +939,12 @@ std::size_t TDrawing::Run(const QRectF& target) {
     painter_.setTransform(QTransform());
     bool more = true;
     switch (r.Kind) {
-      case rt::TMetaRecordKind::Text: more = Text(r, m, visible); break;
-      case rt::TMetaRecordKind::Blit: more = Blit(r, m, visible); break;
+      case metafile::TMetaRecordKind::Text:
+        more = Text(r, m, visible);
+        break;
+      case metafile::TMetaRecordKind::Blit:
+        more = Blit(r, m, visible);
+        break;
       default: more = Shape(r, m, visible); break;
     }
     if (!more) return i;
@@ -914,8 +956,8 @@ std::size_t TDrawing::Run(const QRectF& target) {
 
 namespace qtface {
 
-std::size_t PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target, TDeadline& deadline,
-                          std::size_t records) {
+std::size_t PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target,
+                          TDeadline& deadline, std::size_t records) {
   if (target.isEmpty()) return 0;
   painter.save();
   const std::size_t drawn = TDrawing(painter, metafile, deadline, records).Run(target);
@@ -923,15 +965,15 @@ std::size_t PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, cons
   return drawn;
 }
 
-void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target) {
+void PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target) {
   TDeadline deadline;
   PaintMetafile(painter, metafile, target, deadline);
 }
 
-bool CombinesBits(const rt::TMetafile& metafile) {
-  for (const rt::TMetaStyle& style : metafile.List().Styles)
-    if (style.Rop2 != rt::kR2CopyPen) return true;
-  for (const rt::TMetaBlit& blit : metafile.List().Blits) {
+bool CombinesBits(const metafile::TMetafile& metafile) {
+  for (const metafile::TMetaStyle& style : metafile.List().Styles)
+    if (style.Rop2 != metafile::kR2CopyPen) return true;
+  for (const metafile::TMetaBlit& blit : metafile.List().Blits) {
     const TBlitOp op = BlitOpOf(blit.Rop, blit.HasSource);
     if ((op.Source && op.SourceMode != QPainter::CompositionMode_SourceOver) ||
         (op.Brush && op.BrushMode != QPainter::CompositionMode_SourceOver))

@@ -13,7 +13,7 @@
 
 class QPainter;
 
-namespace rt {
+namespace metafile {
 class TMetafile;
 }
 
@@ -21,17 +21,17 @@ namespace qtface {
 
 // Draws the first `records` records, or fewer when the deadline passes;
 // returns how many were drawn.
-std::size_t PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target, TDeadline& deadline,
-                          std::size_t records = std::numeric_limits<std::size_t>::max());
+std::size_t PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target,
+                          TDeadline& deadline, std::size_t records = std::numeric_limits<std::size_t>::max());
 // The same with a deadline of kMaxDrawTime from now.
-void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, const QRectF& target);
-inline void PaintMetafile(QPainter& painter, const rt::TMetafile& metafile, QRect target) {
+void PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target);
+inline void PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, QRect target) {
   PaintMetafile(painter, metafile, QRectF(target));
 }
 
 // Whether a record combines its bits with what lies under it (a raster
 // operation other than plain drawing): such a drawing needs to know the
 // ground it is drawn on.
-bool CombinesBits(const rt::TMetafile& metafile);
+bool CombinesBits(const metafile::TMetafile& metafile);
 
 }  // namespace qtface

@@ -33,7 +33,7 @@ std::vector<TKept>& Kept() {
 // on both, and their difference is how much of the ground shows through, so
 // the two give the drawing's colour and its coverage. Raster operations that
 // cancel out (LibreOffice's gradients clipped by XOR) leave the ground.
-QImage DrawOnTwoGrounds(const rt::TMetafile& metafile, QSize size, const QRectF& target) {
+QImage DrawOnTwoGrounds(const metafile::TMetafile& metafile, QSize size, const QRectF& target) {
   QImage black(size, QImage::Format_RGB32);
   QImage white(size, QImage::Format_RGB32);
   QImage out(size, QImage::Format_ARGB32_Premultiplied);
@@ -66,7 +66,7 @@ QImage DrawOnTwoGrounds(const rt::TMetafile& metafile, QSize size, const QRectF&
   return out;
 }
 
-QImage Draw(const rt::TMetafile& metafile, QSize size, const QRectF& target) {
+QImage Draw(const metafile::TMetafile& metafile, QSize size, const QRectF& target) {
   if (size.isEmpty() || qint64{size.width()} * size.height() > kMaxImagePixels) return {};
   if (CombinesBits(metafile)) return DrawOnTwoGrounds(metafile, size, target);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -80,7 +80,7 @@ QImage Draw(const rt::TMetafile& metafile, QSize size, const QRectF& target) {
 
 }  // namespace
 
-QImage MetafileImage(const rt::TMetafile& metafile, QSize size, const QRectF& target) {
+QImage MetafileImage(const metafile::TMetafile& metafile, QSize size, const QRectF& target) {
   std::vector<TKept>& kept = Kept();
   for (const TKept& k : kept)
     if (k.Serial == metafile.Serial() && k.Size == size && k.Target == target) return k.Image;

@@ -7,7 +7,7 @@
 #include <QRectF>
 #include <QSize>
 
-namespace rt {
+namespace metafile {
 class TMetafile;
 }
 
@@ -18,7 +18,7 @@ namespace qtface {
 // transparent where nothing is drawn. A null image for one too large to
 // hold. The last few are kept for the next call with the same picture,
 // size and target.
-QImage MetafileImage(const rt::TMetafile& metafile, QSize size, const QRectF& target);
+QImage MetafileImage(const metafile::TMetafile& metafile, QSize size, const QRectF& target);
 
 // Forgets the images kept: what the benchmarks draw a picture anew with.
 void ForgetMetafileImages();

@@ -12,7 +12,7 @@
 namespace qtface {
 namespace {
 
-QRgb RgbOf(rt::TColor colour) {
+QRgb RgbOf(pictures::TColor colour) {
   return qRgb(static_cast<int>(colour & 0xFFu), static_cast<int>((colour >> 8) & 0xFFu),
               static_cast<int>((colour >> 16) & 0xFFu));
 }
@@ -22,7 +22,7 @@ QSize Clipped(QSize size, std::int32_t width, std::int32_t height) {
 }
 
 // The icon's pixel at (x, y); transparent where the decoder gave too few pixels.
-std::uint32_t IconPixel(const rt::TIcon& icon, std::int64_t x, std::int64_t y) {
+std::uint32_t IconPixel(const pictures::TIcon& icon, std::int64_t x, std::int64_t y) {
   const std::vector<std::uint32_t>& argb = icon.Pixels();
   const std::int64_t index = y * static_cast<std::int64_t>(icon.Width()) + x;
   if (index < 0 || static_cast<std::uint64_t>(index) >= argb.size()) return 0;
@@ -45,12 +45,12 @@ QImage Sampled(QSize size, std::int32_t width, std::int32_t height, QImage::Form
 
 }  // namespace
 
-QImage BitmapCorner(const rt::TBitmap& bitmap, QSize size) {
+QImage BitmapCorner(const pictures::TBitmap& bitmap, QSize size) {
   size = Clipped(size, bitmap.KeptWidth(), bitmap.KeptHeight());
   if (size.isEmpty()) return {};
   QImage image(size, QImage::Format_RGB32);
   if (image.isNull()) return image;
-  std::vector<rt::TColor> row(static_cast<std::size_t>(size.width()));
+  std::vector<pictures::TColor> row(static_cast<std::size_t>(size.width()));
   for (int y = 0; y < size.height(); ++y) {
     bitmap.ReadRow(y, 0, row);
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -59,7 +59,7 @@ QImage BitmapCorner(const rt::TBitmap& bitmap, QSize size) {
   return image;
 }
 
-QImage IconCorner(const rt::TIcon& icon, QSize size) {
+QImage IconCorner(const pictures::TIcon& icon, QSize size) {
   size = Clipped(size, icon.Width(), icon.Height());
   if (size.isEmpty()) return {};
   QImage image(size, QImage::Format_ARGB32);
@@ -71,7 +71,7 @@ QImage IconCorner(const rt::TIcon& icon, QSize size) {
   return image;
 }
 
-void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box, qreal devicePixelRatio) {
+void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio) {
   if (box.isEmpty()) return;
   const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
   // The box's size in device pixels, rounded outwards: the clip trims the rest.
@@ -79,23 +79,23 @@ void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box
   painter.save();
   painter.setClipRect(QRect(QPoint(0, 0), box));
   switch (graphic.Kind()) {
-    case rt::TGraphicKind::Bitmap: {
-      QImage image = BitmapCorner(static_cast<const rt::TBitmap&>(graphic), device);
+    case pictures::TGraphicKind::Bitmap: {
+      QImage image = BitmapCorner(static_cast<const pictures::TBitmap&>(graphic), device);
       image.setDevicePixelRatio(ratio);
       painter.drawImage(QPointF(0, 0), image);
       break;
     }
-    case rt::TGraphicKind::Icon: {
-      QImage image = IconCorner(static_cast<const rt::TIcon&>(graphic), device);
+    case pictures::TGraphicKind::Icon: {
+      QImage image = IconCorner(static_cast<const pictures::TIcon&>(graphic), device);
       image.setDevicePixelRatio(ratio);
       painter.drawImage(QPointF(0, 0), image);
       break;
     }
-    case rt::TGraphicKind::Metafile: {
+    case pictures::TGraphicKind::Metafile: {
       // The picture at its natural size in device pixels, drawn as far as
       // the box shows it.
       const QSize shown = QSize(graphic.Width(), graphic.Height()).boundedTo(device);
-      const QImage image = MetafileImage(static_cast<const rt::TMetafile&>(graphic), shown,
+      const QImage image = MetafileImage(static_cast<const metafile::TMetafile&>(graphic), shown,
                                          QRectF(0, 0, graphic.Width(), graphic.Height()));
       painter.drawImage(QRectF(0, 0, shown.width() / ratio, shown.height() / ratio), image);
       break;
@@ -111,16 +111,16 @@ QSize FittedSize(QSize picture, QSize area) {
   return fitted.expandedTo(QSize(1, 1));
 }
 
-void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRect& area) {
+void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area) {
   const QSize fitted = FittedSize(QSize(graphic.Width(), graphic.Height()), area.size());
   if (fitted.isEmpty()) return;
   const QRect target(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2,
                      fitted.width(), fitted.height());
   switch (graphic.Kind()) {
-    case rt::TGraphicKind::Bitmap: {
+    case pictures::TGraphicKind::Bitmap: {
       // A large bitmap holds only its corner of the picture; its thumbnail
       // samples the whole. Read without one, it has nothing true to show.
-      const rt::TBitmap* shown = static_cast<const rt::TBitmap&>(graphic).Thumbnail();
+      const pictures::TBitmap* shown = static_cast<const pictures::TBitmap&>(graphic).Thumbnail();
       if (shown == nullptr) break;
       painter.drawImage(target.topLeft(),
                         Sampled(fitted, shown->Width(), shown->Height(), QImage::Format_RGB32,
@@ -129,18 +129,18 @@ void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRe
                                 }));
       break;
     }
-    case rt::TGraphicKind::Icon: {
-      const auto& icon = static_cast<const rt::TIcon&>(graphic);
+    case pictures::TGraphicKind::Icon: {
+      const auto& icon = static_cast<const pictures::TIcon&>(graphic);
       painter.drawImage(target.topLeft(), Sampled(fitted, icon.Width(), icon.Height(), QImage::Format_ARGB32,
                                                   [&](std::int64_t x, std::int64_t y) { return IconPixel(icon, x, y); }));
       break;
     }
-    case rt::TGraphicKind::Metafile: {
+    case pictures::TGraphicKind::Metafile: {
       const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
       const QSize pixels(static_cast<int>(std::ceil(fitted.width() * ratio)),
                          static_cast<int>(std::ceil(fitted.height() * ratio)));
-      const QImage image =
-          MetafileImage(static_cast<const rt::TMetafile&>(graphic), pixels, QRectF(QPointF(0, 0), QSizeF(pixels)));
+      const QImage image = MetafileImage(static_cast<const metafile::TMetafile&>(graphic), pixels,
+                                         QRectF(QPointF(0, 0), QSizeF(pixels)));
       painter.drawImage(QRectF(target), image);
       break;
     }

@@ -15,20 +15,20 @@ namespace qtface {
 
 // The top-left corner of a bitmap, at most `size` device pixels and no more
 // than the bitmap keeps, one picture pixel to one image pixel.
-QImage BitmapCorner(const rt::TBitmap& bitmap, QSize size);
+QImage BitmapCorner(const pictures::TBitmap& bitmap, QSize size);
 // The same corner of an icon, with its alpha (not premultiplied).
-QImage IconCorner(const rt::TIcon& icon, QSize size);
+QImage IconCorner(const pictures::TIcon& icon, QSize size);
 
 // Draws the picture's top-left corner at the painter's origin, one picture
 // pixel to one device pixel, clipped to `box` (logical pixels from the
 // origin). devicePixelRatio is that of the painted device.
-void DrawPictureCorner(QPainter& painter, const rt::TGraphic& graphic, QSize box, qreal devicePixelRatio);
+void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio);
 
 // The largest size of the picture's proportions within `area` that is not
 // larger than the picture itself; at least 1 x 1 for a non-empty picture.
 QSize FittedSize(QSize picture, QSize area);
 // Draws the whole picture shrunk to FittedSize and centred in `area`; a
 // bitmap through its thumbnail (nothing for a large bitmap read without one).
-void DrawPictureFitted(QPainter& painter, const rt::TGraphic& graphic, const QRect& area);
+void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area);
 
 }  // namespace qtface

@@ -22,8 +22,9 @@ TImage::TImage(std::string name) : TControl(TControlKind::Image, std::move(name)
   Picture.OnChange = [this] { Changed(); };
 }
 
-const TCanvas& TImage::Canvas() {
-  if (Picture.Graphic() == nullptr) Picture.Assign(TBitmap::CreateFilled(ScreenWidth, ScreenHeight, 0x00FFFFFFu));
+const pictures::TCanvas& TImage::Canvas() {
+  if (Picture.Graphic() == nullptr)
+    Picture.Assign(pictures::TBitmap::CreateFilled(ScreenWidth, ScreenHeight, 0x00FFFFFFu));
   return CanvasOf(*Picture.Graphic());
 }
 

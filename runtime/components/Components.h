@@ -108,7 +108,7 @@ class TImage final : public TControl {
   // The drawing surface of the picture: a bitmap's own canvas. An empty box
   // first gets a white bitmap of its screen size, which it keeps. Any other
   // picture fails with "Can only modify an image if it contains a bitmap".
-  const TCanvas& Canvas();
+  const pictures::TCanvas& Canvas();
 };
 
 }  // namespace rt

@@ -29,7 +29,7 @@ const TPictureKind* PictureKindOf(std::string_view path) {
   return nullptr;
 }
 
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use) {
+std::unique_ptr<pictures::TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use) {
   const TPictureKind* kind = PictureKindOf(path);
   if (kind == nullptr) throw Exception(FormatMessage(Text(TextId::UnknownExtension).c_str(), ExtensionOf(path)));
 
@@ -39,39 +39,40 @@ std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor 
   try {
     switch (kind->Format) {
       case TPictureFormat::Bitmap:
-        return ReadBmpFile(file, use == TLoadFor::Preview ? TBmpThumbnail::Keep : TBmpThumbnail::Skip);
+        return pictures::ReadBmpFile(
+            file, use == TLoadFor::Preview ? pictures::TBmpThumbnail::Keep : pictures::TBmpThumbnail::Skip);
       case TPictureFormat::Icon:
-        return ReadIcoFile(file);
+        return pictures::ReadIcoFile(file);
       case TPictureFormat::EnhancedMetafile:
-        return ReadMetafileFile(file, MetafileFormat::Enhanced);
+        return metafile::ReadMetafileFile(file, metafile::MetafileFormat::Enhanced);
       case TPictureFormat::Metafile:
-        return ReadMetafileFile(file, MetafileFormat::Windows);
+        return metafile::ReadMetafileFile(file, metafile::MetafileFormat::Windows);
     }
     throw std::logic_error("a picture kind without a reader");
-  } catch (const DecodeError& e) {
-    if (e.Why == DecodeFailure::TooLarge) throw Exception(Text(TextId::OutOfResources));
+  } catch (const pictures::DecodeError& e) {
+    if (e.Why == pictures::DecodeFailure::TooLarge) throw Exception(Text(TextId::OutOfResources));
     throw Exception(Text(kind->Damaged));
   } catch (const std::bad_alloc&) {
     throw Exception(Text(TextId::OutOfResources));
   }
 }
 
-const TCanvas& CanvasOf(const TGraphic& graphic) {
-  if (graphic.Kind() != TGraphicKind::Bitmap) throw Exception(Text(TextId::NotABitmap));
-  return static_cast<const TBitmap&>(graphic).Canvas();
+const pictures::TCanvas& CanvasOf(const pictures::TGraphic& graphic) {
+  if (graphic.Kind() != pictures::TGraphicKind::Bitmap) throw Exception(Text(TextId::NotABitmap));
+  return static_cast<const pictures::TBitmap&>(graphic).Canvas();
 }
 
 void TPicture::LoadFromFile(const std::string& path) { Assign(LoadGraphicFromFile(path), path); }
 
-void TPicture::Assign(std::unique_ptr<TGraphic> graphic, std::string fileName) {
+void TPicture::Assign(std::unique_ptr<pictures::TGraphic> graphic, std::string fileName) {
   graphic_ = std::move(graphic);
   fileName_ = std::move(fileName);
   if (OnChange) OnChange();
 }
 
-TBitmap* TPicture::Bitmap() const {
-  if (!graphic_ || graphic_->Kind() != TGraphicKind::Bitmap) return nullptr;
-  return static_cast<TBitmap*>(graphic_.get());
+pictures::TBitmap* TPicture::Bitmap() const {
+  if (!graphic_ || graphic_->Kind() != pictures::TGraphicKind::Bitmap) return nullptr;
+  return static_cast<pictures::TBitmap*>(graphic_.get());
 }
 
 }  // namespace rt

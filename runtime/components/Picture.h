@@ -8,9 +8,11 @@
 #include "pictures/Canvas.h"
 #include "pictures/Graphic.h"
 
-namespace rt {
-
+namespace pictures {
 class TBitmap;
+}
+
+namespace rt {
 
 // A file name's extension as written, without its dot; empty when the name
 // has none.
@@ -26,30 +28,30 @@ enum class TLoadFor { Window, Preview };
 // it again. Throws Exception with the system's message:
 // "Unknown picture file extension (.%s)", "Cannot open file %s", or the
 // damaged-file message of the format.
-std::unique_ptr<TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use = TLoadFor::Window);
+std::unique_ptr<pictures::TGraphic> LoadGraphicFromFile(const std::string& path, TLoadFor use = TLoadFor::Window);
 
 // The drawing surface of a bitmap picture. Any other picture has none: it
 // fails with "Can only modify an image if it contains a bitmap".
-const TCanvas& CanvasOf(const TGraphic& graphic);
+const pictures::TCanvas& CanvasOf(const pictures::TGraphic& graphic);
 
 class TPicture {
  public:
   // On failure the picture is left as it was.
   void LoadFromFile(const std::string& path);
   // `fileName`: the file the picture came from; empty for one made in the program.
-  void Assign(std::unique_ptr<TGraphic> graphic, std::string fileName = {});
+  void Assign(std::unique_ptr<pictures::TGraphic> graphic, std::string fileName = {});
 
-  const TGraphic* Graphic() const { return graphic_.get(); }
+  const pictures::TGraphic* Graphic() const { return graphic_.get(); }
   // The file the picture was loaded from, as named to LoadFromFile.
   const std::string& FileName() const { return fileName_; }
   // The bitmap, or null when the picture is empty or not a bitmap.
-  TBitmap* Bitmap() const;
+  pictures::TBitmap* Bitmap() const;
 
   // Called after the picture changed.
   std::function<void()> OnChange;
 
  private:
-  std::unique_ptr<TGraphic> graphic_;
+  std::unique_ptr<pictures::TGraphic> graphic_;
   std::string fileName_;
 };
 

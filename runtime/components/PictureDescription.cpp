@@ -8,23 +8,23 @@
 namespace rt {
 namespace {
 
-TextId KindOf(const TGraphic& graphic) {
+TextId KindOf(const pictures::TGraphic& graphic) {
   switch (graphic.Kind()) {
-    case TGraphicKind::Bitmap:
+    case pictures::TGraphicKind::Bitmap:
       return TextId::PictureKindBitmap;
-    case TGraphicKind::Icon:
+    case pictures::TGraphicKind::Icon:
       return TextId::PictureKindIcon;
-    case TGraphicKind::Metafile:
+    case pictures::TGraphicKind::Metafile:
       break;
   }
-  return static_cast<const TMetafile&>(graphic).Format() == MetafileFormat::Enhanced
+  return static_cast<const metafile::TMetafile&>(graphic).Format() == metafile::MetafileFormat::Enhanced
              ? TextId::PictureKindEnhancedMetafile
              : TextId::PictureKindMetafile;
 }
 
 }  // namespace
 
-std::string DescribePicture(const TGraphic* graphic, std::string_view path) {
+std::string DescribePicture(const pictures::TGraphic* graphic, std::string_view path) {
   if (graphic == nullptr) return Text(TextId::NoPicture);
   std::string description;
   const std::size_t slash = path.find_last_of('/');

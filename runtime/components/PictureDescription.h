@@ -11,6 +11,6 @@ namespace rt {
 // In the system code page, as the window's other texts. `path` is the file
 // the picture came from, as given when it was loaded; a picture made in the
 // program (the white bitmap of an empty box) has none and is told without it.
-std::string DescribePicture(const TGraphic* graphic, std::string_view path);
+std::string DescribePicture(const pictures::TGraphic* graphic, std::string_view path);
 
 }  // namespace rt

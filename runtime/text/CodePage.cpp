@@ -38,8 +38,8 @@ struct Encoded {
 struct State {
   std::string name = "UTF-8";
   bool utf8 = true;
-  TIconv decode{kUnicode, "UTF-8"};
-  TIconv encode{"UTF-8", kUnicode};
+  pictures::TIconv decode{kUnicode, "UTF-8"};
+  pictures::TIconv encode{"UTF-8", kUnicode};
   // What iconv said of each lead byte that makes a character alone, of each
   // two-byte character, and of each character of the Basic Multilingual
   // Plane: asking it once per character seen makes a text of Chinese cost
@@ -195,7 +195,7 @@ bool EncodeOne(State& s, char32_t c, std::string& out) {
 }  // namespace
 
 std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string& codePage) {
-  TIconv c(codePage.c_str(), "UTF-8");
+  pictures::TIconv c(codePage.c_str(), "UTF-8");
   if (!c.Valid()) return std::nullopt;
   std::string out;
   if (!c.Whole(utf8, out)) return std::nullopt;
@@ -203,8 +203,8 @@ std::optional<std::string> EncodeUtf8As(std::string_view utf8, const std::string
 }
 
 bool UseCodePage(const std::string& name) {
-  TIconv decode(kUnicode, name.c_str());
-  TIconv encode(name.c_str(), kUnicode);
+  pictures::TIconv decode(kUnicode, name.c_str());
+  pictures::TIconv encode(name.c_str(), kUnicode);
   if (!decode.Valid() || !encode.Valid()) return false;
   if (!EncodeTexts(name)) return false;
   State& s = Current();

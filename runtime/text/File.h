@@ -10,7 +10,7 @@
 
 namespace rt {
 
-class TFile final : public TByteSource {
+class TFile final : public pictures::TByteSource {
  public:
   // Throws Exception("Cannot open file %s").
   static TFile Open(const std::string& path);

@@ -18,14 +18,14 @@ void ExpectRefused(const TBrokenFile& c, const std::string& extension,
   try {
     read(rt::TFile::Open(path));
     ADD_FAILURE() << "loaded";
-  } catch (const rt::DecodeError& e) {
+  } catch (const pictures::DecodeError& e) {
     EXPECT_EQ(static_cast<int>(e.Why), static_cast<int>(c.Why)) << e.Detail;
   }
   try {
     rt::LoadGraphicFromFile(path);
     ADD_FAILURE() << "loaded";
   } catch (const rt::Exception& e) {
-    EXPECT_EQ(e.Message, c.Why == rt::DecodeFailure::TooLarge ? "Out of system resources" : damaged);
+    EXPECT_EQ(e.Message, c.Why == pictures::DecodeFailure::TooLarge ? "Out of system resources" : damaged);
   }
 }
 

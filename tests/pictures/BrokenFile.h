@@ -16,7 +16,7 @@ namespace testing_support {
 struct TBrokenFile {
   const char* Name;  // what the file breaks
   std::function<std::string()> Make;
-  rt::DecodeFailure Why;
+  pictures::DecodeFailure Why;
 };
 // Test names and failures show the case by its name.
 void PrintTo(const TBrokenFile& c, std::ostream* os);

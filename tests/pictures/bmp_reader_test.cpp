@@ -23,9 +23,9 @@
 
 namespace {
 
-using rt::CLR_INVALID;
-using rt::DecodeFailure;
-using rt::TColor;
+using pictures::CLR_INVALID;
+using pictures::DecodeFailure;
+using pictures::TColor;
 using testing_support::BmpFields;
 using testing_support::IndexedRows;
 using testing_support::Patch32;
@@ -73,7 +73,7 @@ std::string Bytes(std::initializer_list<int> values) {
 
 // Bytes in memory as a source that refuses to be read once it is closed:
 // nothing may read the file after the load.
-class TClosableSource final : public rt::TByteSource {
+class TClosableSource final : public pictures::TByteSource {
  public:
   explicit TClosableSource(const std::string& bytes) : bytes_(bytes) {}
   std::uint64_t Size() const override { return bytes_.size(); }
@@ -84,7 +84,7 @@ class TClosableSource final : public rt::TByteSource {
     }
     ++reads_;
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
-    return rt::TMemorySource(bytes).ReadAt(offset, out);
+    return pictures::TMemorySource(bytes).ReadAt(offset, out);
   }
   void Close() { closed_ = true; }
   int Reads() const { return reads_; }
@@ -98,9 +98,9 @@ class TClosableSource final : public rt::TByteSource {
 class BmpFiles : public ::testing::Test {
  protected:
   // Reads the bytes as a BMP file and closes the source.
-  std::unique_ptr<rt::TBitmap> Load(const std::string& bytes) {
+  std::unique_ptr<pictures::TBitmap> Load(const std::string& bytes) {
     TClosableSource source(bytes);
-    auto bitmap = rt::ReadBmpFile(source);
+    auto bitmap = pictures::ReadBmpFile(source);
     source.Close();
     return bitmap;
   }
@@ -351,7 +351,7 @@ class BrokenBmp : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenBmp, IsRefusedWithItsReason) {
   testing_support::ExpectRefused(
-      GetParam(), "bmp", [](const rt::TFile& file) { (void)rt::ReadBmpFile(file); }, "Bitmap image is not valid");
+      GetParam(), "bmp", [](const rt::TFile& file) { (void)pictures::ReadBmpFile(file); }, "Bitmap image is not valid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenBmp, ::testing::ValuesIn(kBroken),
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenBmp, ::testing::ValuesIn(kBroken),
 
 // --- Pictures that load. --------------------------------------------------
 
-void ExpectPixels(const rt::TBitmap& bitmap, std::int32_t width, std::int32_t height,
+void ExpectPixels(const pictures::TBitmap& bitmap, std::int32_t width, std::int32_t height,
                   const std::function<TColor(std::int32_t, std::int32_t)>& expected) {
   ASSERT_EQ(bitmap.Width(), width);
   ASSERT_EQ(bitmap.Height(), height);
@@ -602,8 +602,8 @@ TEST_P(RleOddity, ReadsAsTheOtherReadersReadIt) {
   ScratchDir dir;
   WriteFile(dir / "rle.bmp", s.Bytes());
   const auto graphic = rt::LoadGraphicFromFile(dir / "rle.bmp");
-  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Bitmap);
-  ExpectPixels(static_cast<const rt::TBitmap&>(*graphic), c.Width, c.Height, [&](std::int32_t x, std::int32_t y) {
+  ASSERT_EQ(graphic->Kind(), pictures::TGraphicKind::Bitmap);
+  ExpectPixels(static_cast<const pictures::TBitmap&>(*graphic), c.Width, c.Height, [&](std::int32_t x, std::int32_t y) {
     const auto i = static_cast<std::uint32_t>(c.Rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
     return Colour(i * 16, i * 16, i * 16);
   });
@@ -716,15 +716,16 @@ TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
   const std::int32_t w = size.Width, h = size.Height;
   const DepthPicture picture = MakePicture(depth, w, h, topDown);
   TClosableSource source(picture.Bytes);
-  const auto bitmap = rt::ReadBmpFile(source, rt::TBmpThumbnail::Keep);
+  const auto bitmap = pictures::ReadBmpFile(source, pictures::TBmpThumbnail::Keep);
   source.Close();
   ASSERT_EQ(bitmap->Width(), w);
   ASSERT_EQ(bitmap->Height(), h);
-  const std::int32_t keptWidth = std::min(w, rt::kBmpKeptColumns), keptHeight = std::min(h, rt::kBmpKeptRows);
+  const std::int32_t keptWidth = std::min(w, pictures::kBmpKeptColumns),
+                     keptHeight = std::min(h, pictures::kBmpKeptRows);
   ASSERT_EQ(bitmap->KeptWidth(), keptWidth);
   ASSERT_EQ(bitmap->KeptHeight(), keptHeight);
   // A few reads of the file for a picture of any size: one a row or fewer.
-  EXPECT_LE(source.Reads(), 4 + keptHeight + rt::kBmpThumbnailSide * 5);
+  EXPECT_LE(source.Reads(), 4 + keptHeight + pictures::kBmpThumbnailSide * 5);
 
   std::vector<TColor> row(static_cast<std::size_t>(keptWidth));
   for (std::int32_t y = 0; y < keptHeight; ++y) {
@@ -751,7 +752,7 @@ TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
   // Read for the window, the same corner without a thumbnail: one read of
   // the headers and at most one a kept row.
   TClosableSource windowSource(picture.Bytes);
-  const auto forWindow = rt::ReadBmpFile(windowSource);
+  const auto forWindow = pictures::ReadBmpFile(windowSource);
   EXPECT_LE(windowSource.Reads(), 1 + keptHeight);
   std::vector<TColor> same(static_cast<std::size_t>(keptWidth));
   for (std::int32_t y = 0; y < keptHeight; y += 11) {
@@ -767,15 +768,15 @@ TEST_P(LargePicture, KeepsItsCornerAndAThumbnailOfTheWhole) {
   }
   EXPECT_EQ(forWindow->Thumbnail(), nullptr);
   ASSERT_NE(bitmap->Thumbnail(), nullptr);
-  const rt::TBitmap& thumbnail = *bitmap->Thumbnail();
+  const pictures::TBitmap& thumbnail = *bitmap->Thumbnail();
   const std::int32_t tw = thumbnail.Width(), th = thumbnail.Height();
   // The picture's proportions, its longer side at the thumbnail's.
   if (w >= h) {
-    EXPECT_EQ(tw, rt::kBmpThumbnailSide);
-    EXPECT_NEAR(th, static_cast<double>(h) * rt::kBmpThumbnailSide / w, 1.0);
+    EXPECT_EQ(tw, pictures::kBmpThumbnailSide);
+    EXPECT_NEAR(th, static_cast<double>(h) * pictures::kBmpThumbnailSide / w, 1.0);
   } else {
-    EXPECT_EQ(th, rt::kBmpThumbnailSide);
-    EXPECT_NEAR(tw, static_cast<double>(w) * rt::kBmpThumbnailSide / h, 1.0);
+    EXPECT_EQ(th, pictures::kBmpThumbnailSide);
+    EXPECT_NEAR(tw, static_cast<double>(w) * pictures::kBmpThumbnailSide / h, 1.0);
   }
   for (std::int32_t j = 0; j < th; ++j)
     for (std::int32_t i = 0; i < tw; ++i) {
@@ -833,15 +834,15 @@ TEST_F(BmpFiles, ReadRowFillsPositionsOutsideWithTheInvalidColour) {
 }
 
 TEST(Bitmap, FilledAndFromPixelsReadLikeAnyBitmap) {
-  const auto filled = rt::TBitmap::CreateFilled(3, 2, 0x00FFFFFF);
+  const auto filled = pictures::TBitmap::CreateFilled(3, 2, 0x00FFFFFF);
   EXPECT_EQ(filled->GetPixel(2, 1), 0x00FFFFFFu);
   EXPECT_EQ(filled->GetPixel(3, 1), CLR_INVALID);
-  const auto pixels = rt::TBitmap::FromPixels(2, 2, {1, 2, 3, 4});
+  const auto pixels = pictures::TBitmap::FromPixels(2, 2, {1, 2, 3, 4});
   EXPECT_EQ(pixels->GetPixel(0, 1), 3u);
   std::vector<TColor> row(4);
   pixels->ReadRow(1, -1, row);
   EXPECT_EQ(row, (std::vector<TColor>{CLR_INVALID, 3, 4, CLR_INVALID}));
-  EXPECT_THROW(rt::TBitmap::FromPixels(2, 2, {1, 2, 3}), std::invalid_argument);
+  EXPECT_THROW(pictures::TBitmap::FromPixels(2, 2, {1, 2, 3}), std::invalid_argument);
 }
 
 }  // namespace

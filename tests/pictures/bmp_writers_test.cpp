@@ -35,16 +35,16 @@ class WriterFile : public ::testing::TestWithParam<Written> {};
 TEST_P(WriterFile, EqualsItsReference) {
   const Written& c = GetParam();
   const std::string stem = TestData(std::string("writers/") + c.File);
-  std::unique_ptr<rt::TGraphic> graphic;
+  std::unique_ptr<pictures::TGraphic> graphic;
   ASSERT_NO_THROW(graphic = rt::LoadGraphicFromFile(stem + ".bmp"));
-  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Bitmap);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  ASSERT_EQ(graphic->Kind(), pictures::TGraphicKind::Bitmap);
+  const auto& bitmap = static_cast<const pictures::TBitmap&>(*graphic);
   const RgbaImage ref = ReadPngReference(stem + ".ref.png");
   ASSERT_EQ(bitmap.Width(), c.Width);
   ASSERT_EQ(bitmap.Height(), c.Height);
   ASSERT_EQ(ref.Width, c.Width);
   ASSERT_EQ(ref.Height, c.Height);
-  std::vector<rt::TColor> row(static_cast<std::size_t>(c.Width));
+  std::vector<pictures::TColor> row(static_cast<std::size_t>(c.Width));
   for (std::int32_t y = 0; y < c.Height; ++y) {
     bitmap.ReadRow(y, 0, row);
     for (std::int32_t x = 0; x < c.Width; ++x) {

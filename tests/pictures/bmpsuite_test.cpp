@@ -186,7 +186,7 @@ std::string Message(const std::string& path) {
   return "(loaded)";
 }
 
-bool Near(rt::TColor a, rt::TColor b, int tolerance) {
+bool Near(pictures::TColor a, pictures::TColor b, int tolerance) {
   for (int shift = 0; shift < 24; shift += 8) {
     const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
     if (d > tolerance || -d > tolerance) return false;
@@ -198,13 +198,13 @@ bool Near(rt::TColor a, rt::TColor b, int tolerance) {
 // by pixel and row by row. A bitmap's colour has no alpha: where the
 // reference is fully transparent its colour is undefined (PNG writers store
 // 0 there), so only pixels the reference shows are compared.
-int Mismatches(const rt::TBitmap& bitmap, const RgbaImage& ref, int tolerance) {
+int Mismatches(const pictures::TBitmap& bitmap, const RgbaImage& ref, int tolerance) {
   int mismatches = 0;
-  std::vector<rt::TColor> row(static_cast<std::size_t>(bitmap.Width()));
+  std::vector<pictures::TColor> row(static_cast<std::size_t>(bitmap.Width()));
   for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
     bitmap.ReadRow(y, 0, row);
     for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
-      const rt::TColor pixel = bitmap.GetPixel(x, y);
+      const pictures::TColor pixel = bitmap.GetPixel(x, y);
       if (row[static_cast<std::size_t>(x)] != pixel) ++mismatches;
       else if (ref.At(x, y, 3) != 0 && !Near(pixel, ref.Colour(x, y), tolerance)) ++mismatches;
     }
@@ -245,27 +245,27 @@ TEST_P(BmpSuiteFile, LoadsOrIsRefusedAsDecided) {
     case Outcome::WithinOne:
       break;
   }
-  std::unique_ptr<rt::TGraphic> graphic;
+  std::unique_ptr<pictures::TGraphic> graphic;
   ASSERT_NO_THROW(graphic = rt::LoadGraphicFromFile(path)) << Message(path);
-  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Bitmap);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  ASSERT_EQ(graphic->Kind(), pictures::TGraphicKind::Bitmap);
+  const auto& bitmap = static_cast<const pictures::TBitmap&>(*graphic);
 
   std::vector<std::string> references = manifest->second.References;
   if (d.Reference != nullptr) references = {d.Reference};
   if (d.What == Outcome::SizeOnly) {
     EXPECT_EQ(bitmap.Width(), 127);
     EXPECT_EQ(bitmap.Height(), 32);
-    EXPECT_NE(bitmap.GetPixel(0, 0), rt::CLR_INVALID);
+    EXPECT_NE(bitmap.GetPixel(0, 0), pictures::CLR_INVALID);
     return;
   }
   if (d.What == Outcome::OwnTest) return;
   if (d.What == Outcome::Damaged) {
     // Every pixel reads a colour, the same pixel by pixel and row by row.
-    std::vector<rt::TColor> row(static_cast<std::size_t>(bitmap.Width()));
+    std::vector<pictures::TColor> row(static_cast<std::size_t>(bitmap.Width()));
     for (std::int32_t y = 0; y < bitmap.Height(); ++y) {
       bitmap.ReadRow(y, 0, row);
       for (std::int32_t x = 0; x < bitmap.Width(); ++x) {
-        ASSERT_NE(row[static_cast<std::size_t>(x)], rt::CLR_INVALID) << x << "," << y;
+        ASSERT_NE(row[static_cast<std::size_t>(x)], pictures::CLR_INVALID) << x << "," << y;
         ASSERT_EQ(row[static_cast<std::size_t>(x)], bitmap.GetPixel(x, y)) << x << "," << y;
       }
     }
@@ -302,7 +302,7 @@ TEST(BmpSuite, PaletteIndexPastTheStoredColoursReadsBlack) {
   const std::string bad = TestData("bmpsuite/b/pal8badindex.bmp");
   const std::string bytes = testing_support::ReadFile(bad);
   const auto graphic = rt::LoadGraphicFromFile(bad);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  const auto& bitmap = static_cast<const pictures::TBitmap&>(*graphic);
   ASSERT_EQ(bitmap.Width(), 127);
   ASSERT_EQ(bitmap.Height(), 64);
   const std::size_t paletteAt = 14 + 40;
@@ -313,7 +313,7 @@ TEST(BmpSuite, PaletteIndexPastTheStoredColoursReadsBlack) {
     for (std::int32_t x = 0; x < 127; ++x) {
       const auto index = static_cast<unsigned char>(bytes[pixelsAt + static_cast<std::size_t>(63 - y) * stride +
                                                           static_cast<std::size_t>(x)]);
-      rt::TColor expected = 0;
+      pictures::TColor expected = 0;
       if (index < 101) {
         const std::size_t at = paletteAt + index * 4u;
         expected = static_cast<unsigned char>(bytes[at + 2]) | (static_cast<unsigned char>(bytes[at + 1]) << 8) |
@@ -332,14 +332,14 @@ TEST(BmpSuite, PaletteIndexPastTheStoredColoursReadsBlack) {
 // the colours read are the stored ones.
 TEST(BmpSuite, EmbeddedProfileIsNotApplied) {
   const auto graphic = rt::LoadGraphicFromFile(TestData("bmpsuite/q/rgb24prof2.bmp"));
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  const auto& bitmap = static_cast<const pictures::TBitmap&>(*graphic);
   const RgbaImage ref = ReadPngReference(TestData("bmpsuite/ref/rgb24.png"));
   ASSERT_EQ(bitmap.Width(), ref.Width);
   ASSERT_EQ(bitmap.Height(), ref.Height);
   for (std::int32_t y = 0; y < ref.Height; ++y)
     for (std::int32_t x = 0; x < ref.Width; ++x) {
-      const rt::TColor exchanged = ref.At(x, y, 1) | (std::uint32_t{ref.At(x, y, 0)} << 8) |
-                                   (std::uint32_t{ref.At(x, y, 2)} << 16);
+      const pictures::TColor exchanged =
+          ref.At(x, y, 1) | (std::uint32_t{ref.At(x, y, 0)} << 8) | (std::uint32_t{ref.At(x, y, 2)} << 16);
       ASSERT_EQ(bitmap.GetPixel(x, y), exchanged) << x << "," << y;
     }
 }

@@ -31,7 +31,7 @@
 
 namespace {
 
-using rt::DecodeFailure;
+using pictures::DecodeFailure;
 using testing_support::DibFields;
 using testing_support::Patch32;
 using testing_support::Put16;
@@ -56,7 +56,7 @@ std::string ReferencePath(const std::string& file, std::size_t entry) {
 // and the writers disagree on it (a mask-transparent pixel keeps whatever the
 // colour bitmap holds, a PNG writer stores 0), so colour is compared only
 // where alpha is not 0.
-int Mismatches(const rt::TIcon& icon, const RgbaImage& ref) {
+int Mismatches(const pictures::TIcon& icon, const RgbaImage& ref) {
   int mismatches = 0;
   for (std::int32_t y = 0; y < ref.Height; ++y)
     for (std::int32_t x = 0; x < ref.Width; ++x) {
@@ -128,14 +128,14 @@ TEST_P(IcoFile, EveryEntryEqualsItsReference) {
   const IconFile& f = GetParam();
   const rt::TFile file = rt::TFile::Open(IcoPath(f.File));
   if (f.Entries == 0) {
-    EXPECT_THROW(rt::ReadIcoDirectory(file), rt::DecodeError);
+    EXPECT_THROW(pictures::ReadIcoDirectory(file), pictures::DecodeError);
     return;
   }
-  ASSERT_EQ(rt::ReadIcoDirectory(file).size(), static_cast<std::size_t>(f.Entries));
+  ASSERT_EQ(pictures::ReadIcoDirectory(file).size(), static_cast<std::size_t>(f.Entries));
   for (std::size_t i = 0; i < static_cast<std::size_t>(f.Entries); ++i) {
     SCOPED_TRACE(i);
     const RgbaImage ref = ReadPngReference(ReferencePath(f.File, i));
-    const auto icon = rt::ReadIcoEntry(file, i);
+    const auto icon = pictures::ReadIcoEntry(file, i);
     ASSERT_EQ(icon->Width(), ref.Width);
     ASSERT_EQ(icon->Height(), ref.Height);
     EXPECT_EQ(Mismatches(*icon, ref), 0);
@@ -157,21 +157,21 @@ TEST_P(IcoFile, ThePictureBoxShowsTheEntryNearest32) {
   }
   if (f.Entries == 0) {
     try {
-      rt::ReadIcoFile(rt::TFile::Open(path));
+      pictures::ReadIcoFile(rt::TFile::Open(path));
       ADD_FAILURE() << "read a cursor as an icon";
-    } catch (const rt::DecodeError& e) {
+    } catch (const pictures::DecodeError& e) {
       EXPECT_EQ(static_cast<int>(e.Why), static_cast<int>(DecodeFailure::Malformed));
     }
     return;
   }
-  std::unique_ptr<rt::TGraphic> graphic;
+  std::unique_ptr<pictures::TGraphic> graphic;
   if (icoName) {
     graphic = rt::LoadGraphicFromFile(path);
   } else {
-    graphic = rt::ReadIcoFile(rt::TFile::Open(path));
+    graphic = pictures::ReadIcoFile(rt::TFile::Open(path));
   }
-  ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Icon);
-  const auto& icon = static_cast<const rt::TIcon&>(*graphic);
+  ASSERT_EQ(graphic->Kind(), pictures::TGraphicKind::Icon);
+  const auto& icon = static_cast<const pictures::TIcon&>(*graphic);
   const RgbaImage ref = ReadPngReference(ReferencePath(f.File, f.Shown));
   ASSERT_EQ(icon.Width(), ref.Width);
   ASSERT_EQ(icon.Height(), ref.Height);
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Manifest, IcoFile, ::testing::ValuesIn(kIconFiles),
 
 TEST(IcoChoice, NearestTo32ThenMostColoursThenFirst) {
   struct Case {
-    std::vector<rt::IconEntryInfo> Entries;
+    std::vector<pictures::IconEntryInfo> Entries;
     std::size_t Shown;
     const char* Why;
   };
@@ -201,7 +201,7 @@ TEST(IcoChoice, NearestTo32ThenMostColoursThenFirst) {
       {{{32, 16, 32}, {28, 28, 32}}, 1, "width and height both count"},
       {{{32, 16, 32}, {24, 24, 32}}, 0, "16 off in height is as near as 8 off in each"},
   };
-  for (const Case& c : cases) EXPECT_EQ(rt::ChooseIconEntry(c.Entries), c.Shown) << c.Why;
+  for (const Case& c : cases) EXPECT_EQ(pictures::ChooseIconEntry(c.Entries), c.Shown) << c.Why;
 }
 
 // --- Icons built here. ----------------------------------------------------
@@ -266,10 +266,10 @@ std::string Raw(std::initializer_list<int> values) {
 // Mask rows of a 2-pixel-wide icon: one 32-bit row each, bottom row first.
 std::string Mask(int bottom, int top) { return Raw({bottom, 0, 0, 0, top, 0, 0, 0}); }
 
-std::unique_ptr<rt::TIcon> ReadIcon(const std::string& bytes) {
+std::unique_ptr<pictures::TIcon> ReadIcon(const std::string& bytes) {
   ScratchDir dir;
   WriteFile(dir / "icon.ico", bytes);
-  return rt::ReadIcoFile(rt::TFile::Open(dir / "icon.ico"));
+  return pictures::ReadIcoFile(rt::TFile::Open(dir / "icon.ico"));
 }
 
 TEST(IcoDib, TheAndMaskMakesLowDepthPixelsTransparent) {
@@ -573,7 +573,7 @@ class BrokenIco : public ::testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenIco, IsRefusedWithItsReason) {
   testing_support::ExpectRefused(
-      GetParam(), "ico", [](const rt::TFile& file) { (void)rt::ReadIcoFile(file); }, "Icon image is not valid");
+      GetParam(), "ico", [](const rt::TFile& file) { (void)pictures::ReadIcoFile(file); }, "Icon image is not valid");
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenIco, ::testing::ValuesIn(kBroken),

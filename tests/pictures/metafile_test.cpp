@@ -28,11 +28,11 @@
 
 namespace {
 
-using rt::TMetafile;
-using rt::TMetaPoint;
-using rt::TMetaRecord;
-using rt::TMetaRecordKind;
-using rt::TMetaRect;
+using metafile::TMetafile;
+using metafile::TMetaPoint;
+using metafile::TMetaRecord;
+using metafile::TMetaRecordKind;
+using metafile::TMetaRect;
 using testing_support::EmfFile;
 using testing_support::FixPlaceableChecksum;
 using testing_support::Hi;
@@ -104,8 +104,8 @@ RecordAt FirstOf(const std::vector<RecordAt>& records, std::uint32_t type) {
 // --- Loading ---
 
 std::unique_ptr<TMetafile> Load(const std::string& path) {
-  std::unique_ptr<rt::TGraphic> graphic = rt::LoadGraphicFromFile(path);
-  if (graphic->Kind() != rt::TGraphicKind::Metafile) throw std::runtime_error("not a metafile");
+  std::unique_ptr<pictures::TGraphic> graphic = rt::LoadGraphicFromFile(path);
+  if (graphic->Kind() != pictures::TGraphicKind::Metafile) throw std::runtime_error("not a metafile");
   return std::unique_ptr<TMetafile>(static_cast<TMetafile*>(graphic.release()));
 }
 
@@ -136,10 +136,10 @@ std::optional<std::string> FailureOfBytes(const std::string& bytes, const char* 
 // The reader's reason for refusing bytes, or nothing when it reads them.
 std::optional<std::string> DecodeFailureOf(const std::string& bytes, bool emf) {
   try {
-    rt::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                     emf ? rt::MetafileFormat::Enhanced : rt::MetafileFormat::Windows);
-  } catch (const rt::DecodeError& e) {
-    if (e.Why == rt::DecodeFailure::TooLarge) return std::string("too large: ") + e.Detail;
+    metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                           emf ? metafile::MetafileFormat::Enhanced : metafile::MetafileFormat::Windows);
+  } catch (const pictures::DecodeError& e) {
+    if (e.Why == pictures::DecodeFailure::TooLarge) return std::string("too large: ") + e.Detail;
     return std::string(e.Detail);
   }
   return std::nullopt;
@@ -160,7 +160,7 @@ struct Box {
 };
 
 Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
-  const rt::TMetaTransform& t = m.TransformOf(r);
+  const metafile::TMetaTransform& t = m.TransformOf(r);
   const TMetaRect& f = m.Frame();
   Box b;
   auto add = [&](TMetaPoint p) {
@@ -183,19 +183,20 @@ Box FrameBox(const TMetafile& m, const TMetaRecord& r) {
   return b;
 }
 
-int R(rt::TColor c) { return c & 0xFF; }
-int G(rt::TColor c) { return (c >> 8) & 0xFF; }
-int B(rt::TColor c) { return (c >> 16) & 0xFF; }
-bool Reddish(rt::TColor c) { return R(c) > 200 && G(c) < 60 && B(c) < 60; }
-bool Blueish(rt::TColor c) { return B(c) > 200 && R(c) < 60 && G(c) < 60; }
-bool Greenish(rt::TColor c) { return G(c) > 120 && R(c) < 60 && B(c) < 60; }
-bool Black(rt::TColor c) { return R(c) < 40 && G(c) < 40 && B(c) < 40; }
+int R(pictures::TColor c) { return c & 0xFF; }
+int G(pictures::TColor c) { return (c >> 8) & 0xFF; }
+int B(pictures::TColor c) { return (c >> 16) & 0xFF; }
+bool Reddish(pictures::TColor c) { return R(c) > 200 && G(c) < 60 && B(c) < 60; }
+bool Blueish(pictures::TColor c) { return B(c) > 200 && R(c) < 60 && G(c) < 60; }
+bool Greenish(pictures::TColor c) { return G(c) > 120 && R(c) < 60 && B(c) < 60; }
+bool Black(pictures::TColor c) { return R(c) < 40 && G(c) < 40 && B(c) < 40; }
 
-bool FillsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
-  const rt::TMetaBrush& brush = m.StyleOf(r).Brush;
-  return r.Kind != TMetaRecordKind::Text && r.Fill && brush.Style == rt::TMetaBrushStyle::Solid && colour(brush.Color);
+bool FillsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(pictures::TColor)) {
+  const metafile::TMetaBrush& brush = m.StyleOf(r).Brush;
+  return r.Kind != TMetaRecordKind::Text && r.Fill && brush.Style == metafile::TMetaBrushStyle::Solid &&
+         colour(brush.Color);
 }
-bool DrawsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TColor)) {
+bool DrawsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(pictures::TColor)) {
   return FillsWith(m, r, colour) || (r.Kind != TMetaRecordKind::Text && r.Stroke && colour(m.StyleOf(r).Pen.Color));
 }
 
@@ -203,7 +204,7 @@ bool DrawsWith(const TMetafile& m, const TMetaRecord& r, bool (*colour)(rt::TCol
 
 struct OtherProgramsFile {
   const char* Name;
-  rt::MetafileFormat Format;
+  metafile::MetafileFormat Format;
   std::int32_t Width;
   std::int32_t Height;
   bool TextRecord;   // false: the writer drew "Hi" as glyph outlines
@@ -215,14 +216,14 @@ void PrintTo(const OtherProgramsFile& c, std::ostream* os) { *os << c.Name; }
 // Sizes: the frame (EMF) or bounding box (placeable WMF) at 96 pixels per
 // inch; the header-less WMF gives its window in hundredths of a millimetre.
 const OtherProgramsFile kOtherProgramsFiles[] = {
-    {"gnuplot_drawing.emf", rt::MetafileFormat::Enhanced, 199, 149, true, true},
-    {"inkscape_drawing.emf", rt::MetafileFormat::Enhanced, 200, 151, false, true},
-    {"libreoffice_drawing.emf", rt::MetafileFormat::Enhanced, 187, 137, true, true},
-    {"pstoedit_drawing_OO.emf", rt::MetafileFormat::Enhanced, 177, 132, true, true},
-    {"pstoedit_drawing_default.emf", rt::MetafileFormat::Enhanced, 3543, 2669, true, false},
-    {"inkscape_drawing.wmf", rt::MetafileFormat::Windows, 200, 150, false, true},
-    {"libreoffice_drawing_placeable.wmf", rt::MetafileFormat::Windows, 187, 137, true, true},
-    {"libreoffice_drawing_noplaceable.wmf", rt::MetafileFormat::Windows, 187, 137, true, true},
+    {"gnuplot_drawing.emf", metafile::MetafileFormat::Enhanced, 199, 149, true, true},
+    {"inkscape_drawing.emf", metafile::MetafileFormat::Enhanced, 200, 151, false, true},
+    {"libreoffice_drawing.emf", metafile::MetafileFormat::Enhanced, 187, 137, true, true},
+    {"pstoedit_drawing_OO.emf", metafile::MetafileFormat::Enhanced, 177, 132, true, true},
+    {"pstoedit_drawing_default.emf", metafile::MetafileFormat::Enhanced, 3543, 2669, true, false},
+    {"inkscape_drawing.wmf", metafile::MetafileFormat::Windows, 200, 150, false, true},
+    {"libreoffice_drawing_placeable.wmf", metafile::MetafileFormat::Windows, 187, 137, true, true},
+    {"libreoffice_drawing_noplaceable.wmf", metafile::MetafileFormat::Windows, 187, 137, true, true},
 };
 
 class OtherProgramsTest : public testing::TestWithParam<OtherProgramsFile> {};
@@ -230,7 +231,7 @@ class OtherProgramsTest : public testing::TestWithParam<OtherProgramsFile> {};
 TEST_P(OtherProgramsTest, LoadsWithTheDrawing) {
   const OtherProgramsFile& file = GetParam();
   const std::unique_ptr<TMetafile> m = Load(TestData(std::string("metafile/") + file.Name));
-  EXPECT_EQ(m->Kind(), rt::TGraphicKind::Metafile);
+  EXPECT_EQ(m->Kind(), pictures::TGraphicKind::Metafile);
   EXPECT_EQ(m->Format(), file.Format);
   EXPECT_EQ(m->Width(), file.Width);
   EXPECT_EQ(m->Height(), file.Height);
@@ -461,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(Metafile, DamagedMetafileTest, testing::ValuesIn(kDamag
 TEST(Metafile, EveryCutIsRefused) {
   for (const OtherProgramsFile& file : kOtherProgramsFiles) {
     const std::string whole = ReadFile(TestData(std::string("metafile/") + file.Name));
-    const bool emf = file.Format == rt::MetafileFormat::Enhanced;
+    const bool emf = file.Format == metafile::MetafileFormat::Enhanced;
     for (std::size_t keep = 0; keep < whole.size(); ++keep) {
       std::string bytes = whole.substr(0, keep);
       const std::optional<std::string> failure = DecodeFailureOf(bytes, emf);
@@ -499,15 +500,15 @@ TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
 // The table hands out the lowest free slot whatever order slots were freed
 // in, also after slots were set by index, and refuses a create when full.
 TEST(Metafile, ObjectTableGivesTheLowestFreeSlot) {
-  rt::metafile::TObjectTable table(6);
+  metafile::TObjectTable table(6);
   auto pen = [](double tag) {
-    rt::TMetaPen p;
+    metafile::TMetaPen p;
     p.Width = tag;
-    return rt::metafile::TObject(p);
+    return metafile::TObject(p);
   };
   auto tagAt = [&](std::size_t index) {
-    const rt::metafile::TObject* o = table.Get(index);
-    return o ? std::get<rt::TMetaPen>(*o).Width : -1.0;
+    const metafile::TObject* o = table.Get(index);
+    return o ? std::get<metafile::TMetaPen>(*o).Width : -1.0;
   };
   table.Put(2, pen(2));  // by index, as EMF does: slots 0 and 1 stay free
   for (double tag : {0, 1, 3, 4}) table.PutLowestFree(pen(tag));
@@ -520,7 +521,7 @@ TEST(Metafile, ObjectTableGivesTheLowestFreeSlot) {
   table.PutLowestFree(pen(15));
   EXPECT_EQ((std::vector<double>{tagAt(0), tagAt(1), tagAt(2), tagAt(3), tagAt(4), tagAt(5)}),
             (std::vector<double>{0, 11, 2, 13, 4, 15}));
-  EXPECT_THROW(table.PutLowestFree(pen(16)), rt::DecodeError);
+  EXPECT_THROW(table.PutLowestFree(pen(16)), pictures::DecodeError);
   table.Erase(4);
   table.PutLowestFree(pen(14));
   EXPECT_EQ(tagAt(4), 14);
@@ -558,7 +559,7 @@ TEST(Metafile, WmfWindowMapsOntoTheBoundingBox) {
   EXPECT_EQ(m->Height(), 48);
   EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 1000, 500}));
   ASSERT_EQ(RecordsOf(m).size(), 1u);
-  const rt::TMetaTransform& t = m->TransformOf(RecordsOf(m)[0]);
+  const metafile::TMetaTransform& t = m->TransformOf(RecordsOf(m)[0]);
   EXPECT_EQ(t.Map({600, 400}), (TMetaPoint{300, 200}));
 }
 
@@ -651,7 +652,7 @@ TEST(Metafile, EmfPathBecomesOneShape) {
   EXPECT_EQ(r.Kind, TMetaRecordKind::Path);
   EXPECT_TRUE(r.Fill);
   EXPECT_FALSE(r.Stroke);
-  using V = rt::TMetaVerb;
+  using V = metafile::TMetaVerb;
   EXPECT_EQ(std::vector<V>(m->VerbsOf(r).begin(), m->VerbsOf(r).end()),
             (std::vector<V>{V::MoveTo, V::LineTo, V::LineTo, V::Close, V::MoveTo, V::LineTo}));
   EXPECT_EQ(m->PointsOf(r).size(), 5u);
@@ -672,9 +673,9 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
   const std::span<const TMetaPoint> points = m->PointsOf(RecordsOf(m)[0]);
   std::vector<TMetaPoint> onCurve;
   std::size_t at = 0;
-  for (rt::TMetaVerb verb : m->VerbsOf(RecordsOf(m)[0])) {
-    if (verb == rt::TMetaVerb::Close) continue;
-    at += verb == rt::TMetaVerb::CubicTo ? 3 : 1;
+  for (metafile::TMetaVerb verb : m->VerbsOf(RecordsOf(m)[0])) {
+    if (verb == metafile::TMetaVerb::Close) continue;
+    at += verb == metafile::TMetaVerb::CubicTo ? 3 : 1;
     ASSERT_LE(at, points.size());
     onCurve.push_back(points[at - 1]);
   }

@@ -29,9 +29,9 @@ using testing_support::THostileMetafile;
 
 const QColor kGround(128, 128, 128);
 
-std::unique_ptr<rt::TMetafile> Read(const std::string& bytes, bool emf = true) {
-  return rt::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                          emf ? rt::MetafileFormat::Enhanced : rt::MetafileFormat::Windows);
+std::unique_ptr<metafile::TMetafile> Read(const std::string& bytes, bool emf = true) {
+  return metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                emf ? metafile::MetafileFormat::Enhanced : metafile::MetafileFormat::Windows);
 }
 
 // Pixels of `rect` that are not the ground.
@@ -50,14 +50,14 @@ struct TDrawn {
   QImage Image;
   QRect Inside;
 };
-TDrawn InBox(const rt::TGraphic& graphic) {
+TDrawn InBox(const pictures::TGraphic& graphic) {
   TDrawn d{QImage(100, 100, QImage::Format_RGB32), QRect(0, 0, 64, 67)};
   d.Image.fill(kGround);
   QPainter painter(&d.Image);
   qtface::DrawPictureCorner(painter, graphic, d.Inside.size(), 1.0);
   return d;
 }
-TDrawn InPreview(const rt::TGraphic& graphic) {
+TDrawn InPreview(const pictures::TGraphic& graphic) {
   TDrawn d{QImage(180, 180, QImage::Format_RGB32), {}};
   d.Image.fill(kGround);
   const QRect area(11, 11, 158, 158);
@@ -73,7 +73,7 @@ class HostileMetafile : public testing::TestWithParam<THostileMetafile> {};
 
 TEST_P(HostileMetafile, DrawsOnlyInsideThePictureAndShowsWhatIsInView) {
   const THostileMetafile& f = GetParam();
-  const std::unique_ptr<rt::TMetafile> metafile = Read(f.Bytes, f.Emf);
+  const std::unique_ptr<metafile::TMetafile> metafile = Read(f.Bytes, f.Emf);
   for (bool preview : {false, true}) {
     const TDrawn d = preview ? InPreview(*metafile) : InBox(*metafile);
     const int all = Ink(d.Image, d.Image.rect());

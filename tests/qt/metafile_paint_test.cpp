@@ -69,10 +69,10 @@ bool Ground(QColor c) { return c == kGround; }
 class MetafilePaintTest : public testing::TestWithParam<PaintCase> {
  protected:
   void SetUp() override {
-    std::unique_ptr<rt::TGraphic> graphic =
+    std::unique_ptr<pictures::TGraphic> graphic =
         rt::LoadGraphicFromFile(std::string(FACEID_TESTDATA) + "/metafile/" + GetParam().Name);
-    ASSERT_EQ(graphic->Kind(), rt::TGraphicKind::Metafile);
-    const auto& metafile = static_cast<const rt::TMetafile&>(*graphic);
+    ASSERT_EQ(graphic->Kind(), pictures::TGraphicKind::Metafile);
+    const auto& metafile = static_cast<const metafile::TMetafile&>(*graphic);
     // Twice the picture's size, at most 800 pixels wide.
     const double scale = std::min(2.0, 800.0 / metafile.Width());
     const QSize size(static_cast<int>(metafile.Width() * scale), static_cast<int>(metafile.Height() * scale));
@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(Metafile, MetafilePaintTest, testing::ValuesIn(kPaintCa
 // The frame fills whatever rectangle it is given: a stretched drawing keeps
 // its parts in the same places.
 TEST(MetafilePaint, FrameFillsTheTarget) {
-  std::unique_ptr<rt::TGraphic> graphic =
+  std::unique_ptr<pictures::TGraphic> graphic =
       rt::LoadGraphicFromFile(std::string(FACEID_TESTDATA) + "/metafile/libreoffice_drawing.emf");
-  const auto& metafile = static_cast<const rt::TMetafile&>(*graphic);
+  const auto& metafile = static_cast<const metafile::TMetafile&>(*graphic);
   QImage image(900, 200, QImage::Format_RGB32);
   image.fill(kGround);
   {
@@ -152,13 +152,13 @@ TEST(MetafilePaint, FrameFillsTheTarget) {
 
 // An empty target draws nothing.
 TEST(MetafilePaint, EmptyTargetDrawsNothing) {
-  std::unique_ptr<rt::TGraphic> graphic =
+  std::unique_ptr<pictures::TGraphic> graphic =
       rt::LoadGraphicFromFile(std::string(FACEID_TESTDATA) + "/metafile/gnuplot_drawing.emf");
   QImage image(50, 50, QImage::Format_RGB32);
   image.fill(kGround);
   {
     QPainter painter(&image);
-    qtface::PaintMetafile(painter, static_cast<const rt::TMetafile&>(*graphic), QRect(10, 10, 0, 30));
+    qtface::PaintMetafile(painter, static_cast<const metafile::TMetafile&>(*graphic), QRect(10, 10, 0, 30));
   }
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 50; ++x) ASSERT_TRUE(Ground(image.pixelColor(x, y)));

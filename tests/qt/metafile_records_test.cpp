@@ -79,9 +79,9 @@ bool IsDark(QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; 
 
 QImage Drawn(const RecordCase& c) {
   const std::string bytes = c.File();
-  const std::unique_ptr<rt::TMetafile> metafile =
-      rt::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                       c.Emf ? rt::MetafileFormat::Enhanced : rt::MetafileFormat::Windows);
+  const std::unique_ptr<metafile::TMetafile> metafile =
+      metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                             c.Emf ? metafile::MetafileFormat::Enhanced : metafile::MetafileFormat::Windows);
   QImage image(100, 100, QImage::Format_RGB32);
   image.fill(kGround);
   QPainter painter(&image);

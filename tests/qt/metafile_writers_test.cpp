@@ -131,7 +131,7 @@ TEST_F(PictureBoxAsDrawnTest, DrawGivesThePictureBoxsPixels) {
   for (const std::string& picture : pictures) {
     SCOPED_TRACE(picture);
     form->Image1.Picture.LoadFromFile(picture);
-    const rt::TGraphic* graphic = form->Image1.Picture.Graphic();
+    const pictures::TGraphic* graphic = form->Image1.Picture.Graphic();
     ASSERT_NE(graphic, nullptr);
     box->resize(graphic->Width(), graphic->Height());
     QImage shown(box->size(), QImage::Format_RGB32);

@@ -18,11 +18,11 @@
 namespace qt_test {
 namespace {
 
-constexpr rt::TColor kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000, kWhite = 0x00FFFFFF;
+constexpr pictures::TColor kRed = 0x000000FF, kGreen = 0x0000FF00, kBlue = 0x00FF0000, kWhite = 0x00FFFFFF;
 
 // 1600 x 1200 in quadrants: red, green above; blue, white below. Only the
 // red quadrant lies in the corner a bitmap keeps.
-std::unique_ptr<rt::TGraphic> Quadrants(const QTemporaryDir& dir, rt::TLoadFor use) {
+std::unique_ptr<pictures::TGraphic> Quadrants(const QTemporaryDir& dir, rt::TLoadFor use) {
   const std::string path = dir.filePath(QStringLiteral("quadrants.bmp")).toStdString();
   WriteBmp(path, 1600, 1200, [](std::int32_t x, std::int32_t y) {
     if (y < 600) return x < 800 ? kRed : kGreen;
@@ -31,7 +31,7 @@ std::unique_ptr<rt::TGraphic> Quadrants(const QTemporaryDir& dir, rt::TLoadFor u
   return rt::LoadGraphicFromFile(path, use);
 }
 
-QImage Fitted(const rt::TGraphic& graphic) {
+QImage Fitted(const pictures::TGraphic& graphic) {
   QImage canvas(160, 160, QImage::Format_RGB32);
   canvas.fill(Qt::black);
   QPainter painter(&canvas);
@@ -67,12 +67,12 @@ TEST(PictureDrawing, ThePreviewOfALargeBitmapShowsTheWholePicture) {
 TEST(PictureDrawing, TheBoxDrawsNoMoreThanTheBitmapKeeps) {
   QTemporaryDir dir;
   const auto graphic = Quadrants(dir, rt::TLoadFor::Window);
-  const auto& bitmap = static_cast<const rt::TBitmap&>(*graphic);
+  const auto& bitmap = static_cast<const pictures::TBitmap&>(*graphic);
   // A box drawn at more than the largest scale the kept corner covers.
   const QImage corner = qtface::BitmapCorner(bitmap, QSize(4000, 4000));
-  ASSERT_EQ(corner.size(), QSize(rt::kBmpKeptColumns, rt::kBmpKeptRows));
+  ASSERT_EQ(corner.size(), QSize(pictures::kBmpKeptColumns, pictures::kBmpKeptRows));
   EXPECT_EQ(corner.pixel(0, 0), qRgb(255, 0, 0));
-  EXPECT_EQ(corner.pixel(rt::kBmpKeptColumns - 1, rt::kBmpKeptRows - 1), qRgb(255, 0, 0));
+  EXPECT_EQ(corner.pixel(pictures::kBmpKeptColumns - 1, pictures::kBmpKeptRows - 1), qRgb(255, 0, 0));
   // Within the kept corner the box is drawn as the picture is.
   EXPECT_EQ(qtface::BitmapCorner(bitmap, QSize(51, 54)).size(), QSize(51, 54));
 }

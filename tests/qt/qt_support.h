@@ -46,7 +46,7 @@ class THostsSaver {
 inline constexpr const char* kTitle = "faceid";
 
 // A picture pixel as 0x00BBGGRR.
-using TPixels = std::function<rt::TColor(std::int32_t x, std::int32_t y)>;
+using TPixels = std::function<pictures::TColor(std::int32_t x, std::int32_t y)>;
 // A 24-bit bottom-up BMP without compression.
 void WriteBmp(const std::string& path, std::int32_t width, std::int32_t height, const TPixels& pixels);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -296,7 +296,9 @@ TEST_F(WindowTest, AppendingKeepsTheNewestLineInView) {
 
 TEST_F(WindowTest, TrainingRunListsEveryEntryInTheWidgetAsInTheModel) {
   const std::string picture = Path("grey.bmp");
-  WriteBmp(picture, 32, 32, [](std::int32_t x, std::int32_t y) { return static_cast<rt::TColor>(0x00101010u * ((x + y) % 8 + 1)); });
+  WriteBmp(picture, 32, 32, [](std::int32_t x, std::int32_t y) {
+    return static_cast<pictures::TColor>(0x00101010u * ((x + y) % 8 + 1));
+  });
   std::string data;
   for (int i = 0; i < 50; ++i) data += picture + ",Person " + std::to_string(i) + "\r\n";
   const std::string dataFile = Path("data.txt");
@@ -441,7 +443,8 @@ TEST_F(WindowTest, PictureBoxShowsTheTopLeftCornerUnscaled) {
   // A picture larger than the box even at twice the resolution: each
   // pixel's colour tells where it is.
   auto colour = [](std::int32_t x, std::int32_t y) {
-    return static_cast<rt::TColor>(static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 8) | (0x40u << 16));
+    return static_cast<pictures::TColor>(static_cast<std::uint32_t>(x) | (static_cast<std::uint32_t>(y) << 8) |
+                                         (0x40u << 16));
   };
   const std::string path = Path("gradient.bmp");
   WriteBmp(path, 250, 250, colour);
@@ -457,7 +460,7 @@ TEST_F(WindowTest, PictureBoxShowsTheTopLeftCornerUnscaled) {
 }
 
 TEST_F(WindowTest, APictureSmallerThanTheBoxLeavesTheRestUnpainted) {
-  form->Image1.Picture.Assign(rt::TBitmap::CreateFilled(4, 4, 0x00FF0000u));
+  form->Image1.Picture.Assign(pictures::TBitmap::CreateFilled(4, 4, 0x00FF0000u));
   QWidget* box = Widget("Image1");
   const QImage shown = box->grab().toImage();
   EXPECT_EQ(shown.pixel(3, 3), qRgb(0, 0, 0xFF));
@@ -472,7 +475,7 @@ TEST_F(WindowTest, AnIconIsDrawnOverTheBoxsBackground) {
   std::vector<std::uint32_t> argb(4 * 4, 0x00000000u);
   argb[0] = 0xFFFF0000u;
   argb[1] = 0x800000FFu;
-  form->Image1.Picture.Assign(std::make_unique<rt::TIcon>(4, 4, std::move(argb)));
+  form->Image1.Picture.Assign(std::make_unique<pictures::TIcon>(4, 4, std::move(argb)));
   const QImage shown = box->grab().toImage();
   EXPECT_EQ(shown.pixel(0, 0), qRgb(0xFF, 0, 0));
   const QRgb half = shown.pixel(1, 0);

@@ -25,7 +25,7 @@ TEST(PictureDescription, TellsTheFileNameKindAndSize) {
   for (const Case& c : cases) {
     rt::TPicture picture;
     picture.LoadFromFile(Data(c.file));
-    const rt::TGraphic& graphic = *picture.Graphic();
+    const pictures::TGraphic& graphic = *picture.Graphic();
     const std::string name = std::string(c.file).substr(std::string(c.file).rfind('/') + 1);
     const std::string size = std::to_string(graphic.Width()) + " × " + std::to_string(graphic.Height()) + " 像素";
     EXPECT_EQ(rt::DescribePicture(&graphic, picture.FileName()), name + "，" + c.kind + "，" + size) << c.file;

@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // length the first byte gives.
   const bool utf8 = (*at & 0x80) != 0;
   if (utf8 != rt::CodePageIsUtf8() && !rt::UseCodePage(utf8 ? "UTF-8" : "BIG5")) abort();
-  const std::size_t start = std::min<std::size_t>(*at++ % 64, static_cast<std::size_t>(end - at));
+  const std::size_t wanted = *at++ % 64;
+  const std::size_t start = std::min<std::size_t>(wanted, static_cast<std::size_t>(end - at));
   pane.Memo.Lines.SetText(std::string(reinterpret_cast<const char*>(at), start));
   at += start;
   pane.View->Sync();

@@ -1,9 +1,8 @@
-// A LibreOffice slide of a photo, three gradients and text
-// (FACEID_BENCH_METAFILE names it: the corpus's lo_slide.emf or .wmf), drawn
-// as the picture box draws it (at its natural size) and as the open dialog's
+// A LibreOffice slide of a photo, three gradients and text (the writers'
+// set's lo_slide.emf, or the metafile FACEID_BENCH_METAFILE names), drawn as
+// the picture box draws it (at its natural size) and as the open dialog's
 // preview does (fitted into 158 pixels), each time anew; and painted again
-// once drawn. Built against an older tree too, for a side-by-side run: it
-// uses only the picture drawing's entry.
+// once drawn.
 #ifdef FACEID_BENCH_QT
 #include <benchmark/benchmark.h>
 
@@ -16,21 +15,18 @@
 #include "bench/OffscreenApplication.h"
 #include "pictures/Graphic.h"
 #include "runtime/components/Picture.h"
-#if __has_include("qt/pictures/PictureDrawing.h")
+#include "tests/TestSupport.h"
 #include "qt/pictures/MetafileRaster.h"
 #include "qt/pictures/PictureDrawing.h"
-#define FACEID_KEEPS_IMAGES 1
-#else
-#include "qt/pictures/PictureDrawing.h"
-#endif
 
 namespace {
 
+// Throws the loader's message when the file does not open.
 const pictures::TGraphic* Slide() {
   static const std::unique_ptr<pictures::TGraphic> slide = []() -> std::unique_ptr<pictures::TGraphic> {
     const char* path = std::getenv("FACEID_BENCH_METAFILE");
-    if (path == nullptr) return nullptr;
-    return rt::LoadGraphicFromFile(path);
+    return rt::LoadGraphicFromFile(path != nullptr ? std::string(path)
+                                                   : testing_support::TestData("metafile-writers/lo_slide.emf"));
   }();
   return slide.get();
 }
@@ -50,16 +46,10 @@ void Draw(const pictures::TGraphic& graphic, bool preview) {
 void BM_SlideDrawing(benchmark::State& state) {
   OffscreenApplication();
   const pictures::TGraphic* slide = Slide();
-  if (slide == nullptr) {
-    state.SkipWithError("FACEID_BENCH_METAFILE names no metafile");
-    return;
-  }
   const bool preview = state.range(0) != 0;
   Draw(*slide, preview);  // fonts and glyph caches, as the first paint fills them
   for (auto _ : state) {
-#ifdef FACEID_KEEPS_IMAGES
     qtface::ForgetMetafileImages();
-#endif
     Draw(*slide, preview);
   }
 }
@@ -69,10 +59,6 @@ BENCHMARK(BM_SlideDrawing)->ArgName("preview")->Arg(0)->Arg(1)->Unit(benchmark::
 void BM_SlideRepaint(benchmark::State& state) {
   OffscreenApplication();
   const pictures::TGraphic* slide = Slide();
-  if (slide == nullptr) {
-    state.SkipWithError("FACEID_BENCH_METAFILE names no metafile");
-    return;
-  }
   const bool preview = state.range(0) != 0;
   Draw(*slide, preview);
   for (auto _ : state) Draw(*slide, preview);

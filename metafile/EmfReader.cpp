@@ -415,16 +415,8 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
     case EMR_SAVEDC: p.SaveDc(); break;
     case EMR_RESTOREDC: p.RestoreDc(r.I32()); break;
 
-    case EMR_SETBKMODE: {
-      const std::uint32_t mode = r.U32();
-      if (mode == 1 || mode == 2) dc.Opaque = mode == 2;
-      break;
-    }
-    case EMR_SETPOLYFILLMODE: {
-      const std::uint32_t mode = r.U32();
-      if (mode == 1 || mode == 2) dc.FillRule = mode == 2 ? TMetaFillRule::Winding : TMetaFillRule::Alternate;
-      break;
-    }
+    case EMR_SETBKMODE: p.SetBkMode(r.U32()); break;
+    case EMR_SETPOLYFILLMODE: p.SetPolyFillMode(r.U32()); break;
     case EMR_SETTEXTALIGN: dc.TextAlign = r.U32(); break;
     case EMR_SETTEXTCOLOR: dc.TextColor = ColorRef(r.U32()); break;
     case EMR_SETBKCOLOR: dc.BackColor = ColorRef(r.U32()); break;
@@ -489,16 +481,8 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
       if (!rects.empty() || regionMode == TRegionMode::Copy) p.SelectClipRegion(rects, regionMode, false);
       break;
     }
-    case EMR_SETROP2: {
-      const std::uint32_t mode = r.U32();
-      if (mode >= 1 && mode <= 16) dc.Rop2 = static_cast<std::uint8_t>(mode);
-      break;
-    }
-    case EMR_SETSTRETCHBLTMODE: {
-      const std::uint32_t mode = r.U32();
-      if (mode >= 1 && mode <= 4) dc.StretchMode = static_cast<std::uint8_t>(mode);
-      break;
-    }
+    case EMR_SETROP2: p.SetRop2(r.U32()); break;
+    case EMR_SETSTRETCHBLTMODE: p.SetStretchBltMode(r.U32()); break;
     case EMR_BITBLT:
     case EMR_STRETCHBLT: BitBlt(type, whole, r); break;
     case EMR_SETDIBITSTODEVICE:

@@ -86,6 +86,16 @@ void PathCubicTo(TMetaPath& path, TMetaPoint c1, TMetaPoint c2, TMetaPoint end) 
 }
 void PathClose(TMetaPath& path) { path.Verbs.push_back(TMetaVerb::Close); }
 
+TMetaPath RectPath(const TMetaRect& b) {
+  TMetaPath path;
+  PathMoveTo(path, {b.Left, b.Top});
+  PathLineTo(path, {b.Right, b.Top});
+  PathLineTo(path, {b.Right, b.Bottom});
+  PathLineTo(path, {b.Left, b.Bottom});
+  PathClose(path);
+  return path;
+}
+
 }  // namespace
 
 void CheckFinite(const TMetaTransform& m) {
@@ -172,6 +182,22 @@ TMetaTransform TPlayer::CurrentTransform() const {
   TMetaTransform page{sx, 0, 0, sy, dc_.ViewportOrg.X - dc_.WindowOrg.X * sx,
                       dc_.ViewportOrg.Y - dc_.WindowOrg.Y * sy};
   return dc_.World.Then(page);
+}
+
+void TPlayer::SetBkMode(std::uint32_t mode) {
+  if (mode == 1 || mode == 2) dc_.Opaque = mode == 2;
+}
+
+void TPlayer::SetPolyFillMode(std::uint32_t mode) {
+  if (mode == 1 || mode == 2) dc_.FillRule = mode == 2 ? TMetaFillRule::Winding : TMetaFillRule::Alternate;
+}
+
+void TPlayer::SetRop2(std::uint32_t mode) {
+  if (mode >= 1 && mode <= 16) dc_.Rop2 = static_cast<std::uint8_t>(mode);
+}
+
+void TPlayer::SetStretchBltMode(std::uint32_t mode) {
+  if (mode >= 1 && mode <= 4) dc_.StretchMode = static_cast<std::uint8_t>(mode);
 }
 
 void TPlayer::SetMapMode(std::uint32_t mode) {
@@ -480,13 +506,7 @@ void TPlayer::PolyBezierTo(std::span<const TMetaPoint> points) {
 
 void TPlayer::Rectangle(const TMetaRect& box) {
   if (inPath_) {
-    TMetaPath path;
-    PathMoveTo(path, {box.Left, box.Top});
-    PathLineTo(path, {box.Right, box.Top});
-    PathLineTo(path, {box.Right, box.Bottom});
-    PathLineTo(path, {box.Left, box.Bottom});
-    PathClose(path);
-    AppendToPath(path);
+    AppendToPath(RectPath(box));
     return;
   }
   const TMetaPoint corners[2] = {{box.Left, box.Top}, {box.Right, box.Bottom}};
@@ -639,20 +659,6 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
 }
 
 // --- Clipping ---
-
-namespace {
-
-TMetaPath RectPath(const TMetaRect& b) {
-  TMetaPath path;
-  PathMoveTo(path, {b.Left, b.Top});
-  PathLineTo(path, {b.Right, b.Top});
-  PathLineTo(path, {b.Right, b.Bottom});
-  PathLineTo(path, {b.Left, b.Bottom});
-  PathClose(path);
-  return path;
-}
-
-}  // namespace
 
 void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode, const TMetaRect* rect) {
   const TClipInfo& now = clipInfo_[dc_.Clip];

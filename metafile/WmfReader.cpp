@@ -230,21 +230,13 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
   switch (function) {
     case META_SAVEDC: p.SaveDc(); break;
     case META_RESTOREDC: p.RestoreDc(r.I16()); break;
-    case META_SETBKMODE: {
-      const std::uint16_t mode = r.U16();
-      if (mode == 1 || mode == 2) dc.Opaque = mode == 2;
-      break;
-    }
+    case META_SETBKMODE: p.SetBkMode(r.U16()); break;
     case META_SETMAPMODE:
       // The player maps the file's window onto the picture, as programs
       // playing a metafile into a picture do; a mapping mode of the file's
       // own would undo that.
       break;
-    case META_SETPOLYFILLMODE: {
-      const std::uint16_t mode = r.U16();
-      if (mode == 1 || mode == 2) dc.FillRule = mode == 2 ? TMetaFillRule::Winding : TMetaFillRule::Alternate;
-      break;
-    }
+    case META_SETPOLYFILLMODE: p.SetPolyFillMode(r.U16()); break;
     case META_SETTEXTALIGN: dc.TextAlign = r.U16(); break;
     case META_SETBKCOLOR: dc.BackColor = ColorRef(r.U32()); break;
     case META_SETTEXTCOLOR: dc.TextColor = ColorRef(r.U32()); break;
@@ -329,16 +321,8 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
       if (region) p.SelectClipRegion(region->Rects, TRegionMode::Copy, true);
       break;
     }
-    case META_SETROP2: {
-      const std::uint16_t mode = r.U16();
-      if (mode >= 1 && mode <= 16) dc.Rop2 = static_cast<std::uint8_t>(mode);
-      break;
-    }
-    case META_SETSTRETCHBLTMODE: {
-      const std::uint16_t mode = r.U16();
-      if (mode >= 1 && mode <= 4) dc.StretchMode = static_cast<std::uint8_t>(mode);
-      break;
-    }
+    case META_SETROP2: p.SetRop2(r.U16()); break;
+    case META_SETSTRETCHBLTMODE: p.SetStretchBltMode(r.U16()); break;
     case META_PATBLT:
     case META_DIBBITBLT:
     case META_DIBSTRETCHBLT:

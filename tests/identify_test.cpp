@@ -134,11 +134,14 @@ TEST_P(IdentifyCodePage, LabelsAndPathsAreTheDataFilesBytes) {
   TToolRun evaluation = RunIdentify({"--evaluate", data}, {"", {{"LANG", locale}}});
   ASSERT_EQ(evaluation.Status, 0) << evaluation.Err;
   const std::vector<std::string> lines = evaluation.OutLines();
-  const auto table = std::find(lines.begin(), lines.end(), "Label   Entries  Named right  Share");
+  // Its headers speak Chinese there: "標籤  項目數  認對  比例".
+  const auto table = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return line.rfind(Encoded("標籤"), 0) == 0; });
   ASSERT_NE(table, lines.end()) << evaluation.Out;
-  EXPECT_EQ(table[1], chen + "        1            0     0%");
-  EXPECT_EQ(table[2], lin + "            1            0     0%");
-  for (int row = 1; row <= 2; ++row) EXPECT_EQ(rt::DisplayWidth(table[row]), table[0].size());
+  EXPECT_EQ(table[0], Encoded("標籤    項目數  認對  比例"));
+  EXPECT_EQ(table[1], chen + "       1     0    0%");
+  EXPECT_EQ(table[2], lin + "           1     0    0%");
+  for (int row = 1; row <= 2; ++row) EXPECT_EQ(rt::DisplayWidth(table[row]), rt::DisplayWidth(table[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, IdentifyCodePage, ::testing::Values("zh_TW.UTF-8", "zh_TW.BIG5"),
@@ -361,22 +364,43 @@ TEST_F(IdentifyEvaluation, ThePageShowsEveryMissBesideWhatItWasNamedAs) {
   TToolRun run = RunIdentify({"--evaluate", data, "--html", dir / "out/page.htm"});
   ASSERT_EQ(run.Status, 0) << run.Err;
   const std::string page = ReadFile(dir / "out/page.htm");
-  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n", 0), 0u);
   EXPECT_NE(page.find("Accuracy: <strong>2 of 5 entries named right (40%)</strong>"), std::string::npos);
-  // Labels are escaped; pictures are found from the page's folder.
+  // Labels are escaped; pictures are found from the page's folder, their
+  // corners are inside it.
   EXPECT_EQ(page.find("<C>"), std::string::npos);
-  EXPECT_NE(page.find("<th class=\"label\" title=\"&lt;C&gt;\">&lt;C&gt;</th>"), std::string::npos);
-  EXPECT_NE(page.find("<img src=\"../black.bmp\" alt=\"black.bmp\"><figcaption>B<br>"), std::string::npos);
-  EXPECT_NE(page.find("<img src=\"../diagonal.bmp\" alt=\"diagonal.bmp\"><figcaption>named as &lt;C&gt;<br>"),
+  EXPECT_NE(page.find("<th scope=\"col\" class=\"label\" title=\"&lt;C&gt;\">&lt;C&gt;</th>"), std::string::npos);
+  EXPECT_NE(page.find("<img src=\"../black.bmp\" alt=\"the whole picture\"><img class=\"corner\" "
+                      "src=\"data:image/png;base64,"),
             std::string::npos);
-  EXPECT_NE(page.find("<span class=\"none\">no picture</span><figcaption>named as Skip<br><code>x</code>"),
+  EXPECT_NE(page.find("</div><figcaption>B<br><code>black.bmp</code></figcaption>"), std::string::npos);
+  EXPECT_NE(page.find("<img src=\"../diagonal.bmp\" alt=\"the whole picture\">"), std::string::npos);
+  EXPECT_NE(page.find("<figcaption>named as &lt;C&gt;<br><code>diagonal.bmp</code>"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"none\">no picture: not analysed, its features are all 0</span></div>"
+                      "<figcaption>named as Skip<br><code>x</code>"),
             std::string::npos);
   EXPECT_NE(page.find("Entries named wrongly (3)"), std::string::npos);
-  // Full rows are shaded fully, empty cells not at all.
+  // Each miss: headed by its line, a plot of both vectors with the squared
+  // distance, and the numbers as its text equivalent. Black (line 3), the
+  // start vector, was named as Diagonal, at distance 0; below it, the first
+  // other entry of its own label, dot.bmp (line 5).
+  EXPECT_NE(page.find("<h3>Entry 3 (B), named as &lt;C&gt;</h3>"), std::string::npos);
+  EXPECT_NE(page.find("<svg class=\"plot\" role=\"img\" aria-labelledby=\"miss-1-named\""), std::string::npos);
+  EXPECT_NE(page.find("squared distance <strong>0</strong>"), std::string::npos);
+  EXPECT_NE(page.find("<figcaption>the first entry of B<br><code>dot.bmp</code>"), std::string::npos);
+  EXPECT_NE(page.find("<caption>The 20 features as numbers</caption><thead><tr><th scope=\"col\">Feature</th>"
+                      "<th scope=\"col\">this entry</th><th scope=\"col\">named as &lt;C&gt;</th></tr></thead>"
+                      "<tbody><tr><th scope=\"row\">1</th><td>1</td><td>1</td></tr><tr><th scope=\"row\">2</th>"
+                      "<td>0.707106781186548</td><td>0.707106781186548</td></tr>"),
+            std::string::npos);
+  // Full rows are shaded fully, empty cells not at all, each with the text
+  // colour that reads best on it.
   EXPECT_NE(page.find("<td style=\"background:rgb(33,102,172);color:#fff\" title=\"2 of 2 (100%)\">2</td>"),
             std::string::npos);
-  EXPECT_NE(page.find("<td style=\"background:rgb(217,140,149)\" title=\"1 of 2 (50%)\">1</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td style=\"background:rgb(255,255,255)\" title=\"0 of 1 (0%)\">0</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td style=\"background:rgb(217,140,149);color:#000\" title=\"1 of 2 (50%)\">1</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td style=\"background:rgb(255,255,255);color:#000\" title=\"0 of 1 (0%)\">0</td>"),
+            std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("http"), std::string::npos);
 }
@@ -398,6 +422,73 @@ TEST_F(IdentifyEvaluation, NeedsTwoEntriesAndOneWithAPicture) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "faceid-identify: " + data +
                            ": leaving one out needs two entries or more, one of them with a picture.\n");
+  }
+}
+
+// The tools speak the locale's language: Traditional Chinese under zh_TW,
+// in the terminal's code page (gettext's catalogue is UTF-8), English
+// otherwise; the page says which in its lang. What scripts read stays byte
+// for byte: the tab-separated lines, the feature lines and every number.
+struct TLanguageCase {
+  const char* Locale;
+  const char* Usage;  // UTF-8; compared in the locale's code page
+  const char* WrongTop;
+  const char* Kind;
+  const char* Lang;
+  const char* Heading;  // of the page, always UTF-8
+};
+
+TEST_F(IdentifyEvaluation, TheToolsSpeakTheLocalesLanguageAndKeepTheLinesScriptsRead) {
+  const std::string data = Data();
+  WritePicture(dir / "probe.bmp", TSample::DotAt10, 31, 31, 4);
+  const TLanguageCase cases[] = {
+      {"C.UTF-8", "Usage: ", "faceid-identify: --top needs a whole number of 1 or more, not '0'", "bitmap", "en",
+       "<h1>Leave-one-out over "},
+      {"zh_TW.UTF-8", "用法:", "faceid-identify: --top 需要 1 以上的整數,而不是「0」", "點陣圖", "zh-TW",
+       "的留一驗證</h1>"},
+      {"zh_TW.BIG5", "用法:", "faceid-identify: --top 需要 1 以上的整數,而不是「0」", "點陣圖", "zh-TW",
+       "的留一驗證</h1>"},
+  };
+  std::string named, features, numbers;
+  for (const TLanguageCase& c : cases) {
+    SCOPED_TRACE(c.Locale);
+    CodePageScope scope(std::string(c.Locale).find("BIG5") != std::string::npos ? "BIG5" : "UTF-8");
+    ASSERT_TRUE(scope.Ok());
+    const TToolOptions options{"", {{"LANG", c.Locale}}};
+
+    const TToolRun help = RunIdentify({"--help"}, options);
+    EXPECT_EQ(help.Out.rfind(Encoded(c.Usage) + "faceid-identify [--top K]", 0), 0u) << help.Out;
+    const TToolRun wrong = RunIdentify({"--top", "0", data, "probe.bmp"}, options);
+    ASSERT_FALSE(wrong.ErrLines().empty());
+    EXPECT_EQ(wrong.ErrLines()[0], Encoded(c.WrongTop));
+
+    const TToolRun top = RunIdentify({"--top", "3", data, dir / "probe.bmp"}, options);
+    ASSERT_EQ(top.Status, 0) << top.Err;
+    const TToolRun inspect = RunTool(FACEID_INSPECT, {dir / "probe.bmp"}, options);
+    ASSERT_EQ(inspect.Status, 0) << inspect.Err;
+    const std::vector<std::string> inspected = inspect.OutLines();
+    ASSERT_EQ(inspected.size(), 21u);
+    EXPECT_EQ(inspected[0], dir / "probe.bmp" + ": " + Encoded(c.Kind) + " 31 x 31");
+
+    const TToolRun evaluation = RunIdentify({"--evaluate", data, "--html", dir / "page.htm"}, options);
+    ASSERT_EQ(evaluation.Status, 0) << evaluation.Err;
+    const std::string page = ReadFile(dir / "page.htm");
+    EXPECT_NE(page.find(std::string("<html lang=\"") + c.Lang + "\">"), std::string::npos);
+    EXPECT_NE(page.find(c.Heading), std::string::npos);
+    const std::size_t from = page.find("<tbody><tr><th scope=\"row\">1</th>");
+    ASSERT_NE(from, std::string::npos);
+    const std::string table = page.substr(from, page.find("</tbody>", from) - from);
+
+    if (named.empty()) {
+      named = top.Out;
+      features = inspect.Out.substr(inspect.Out.find('\n'));
+      numbers = table;
+      ASSERT_EQ(top.OutLines().size(), 3u) << top.Out;
+    } else {
+      EXPECT_EQ(top.Out, named);
+      EXPECT_EQ(inspect.Out.substr(inspect.Out.find('\n')), features);
+      EXPECT_EQ(table, numbers);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/Translation.h"
+
 namespace tools {
 namespace {
 
@@ -17,7 +19,7 @@ const TOption* Find(const TProgram& program, std::string_view name) {
 std::string Synopsis(const TProgram& program) {
   std::string text;
   for (std::size_t i = 0; i < program.Usage.size(); ++i) {
-    text += i == 0 ? "Usage: " : "  or:  ";
+    text += i == 0 ? Say("Usage: ") : Say("  or:  ");
     text += program.Name;
     text += ' ';
     text += program.Usage[i];
@@ -27,7 +29,8 @@ std::string Synopsis(const TProgram& program) {
 }
 
 int WrongOption(const TProgram& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s (see '%s --help')\n", program.Name, message.c_str(), program.Name);
+  const std::string see = Fill(Say("(see '%s --help')"), {program.Name});
+  std::fprintf(stderr, "%s: %s %s\n", program.Name, message.c_str(), see.c_str());
   return 2;
 }
 
@@ -48,7 +51,7 @@ std::optional<TCommandLine> TCommandLine::Parse(const TProgram& program, int arg
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      std::printf("%s\n%s", Synopsis(program).c_str(), program.Description);
+      std::printf("%s\n%s", Synopsis(program).c_str(), Say(program.Description).c_str());
       status = std::fflush(stdout) == 0 ? 0 : 1;
       return std::nullopt;
     }
@@ -61,7 +64,7 @@ std::optional<TCommandLine> TCommandLine::Parse(const TProgram& program, int arg
     const std::string name = arg.substr(0, equals);
     const TOption* option = Find(program, name);
     if (option == nullptr) {
-      status = WrongOption(program, "unrecognized option '" + name + "'");
+      status = WrongOption(program, Fill(Say("unrecognized option '%s'"), {name}));
       return std::nullopt;
     }
     std::string value;
@@ -71,11 +74,11 @@ std::optional<TCommandLine> TCommandLine::Parse(const TProgram& program, int arg
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        status = WrongOption(program, "option '" + name + "' requires a value");
+        status = WrongOption(program, Fill(Say("option '%s' requires a value"), {name}));
         return std::nullopt;
       }
     } else if (equals != std::string::npos) {
-      status = WrongOption(program, "option '" + name + "' takes no value");
+      status = WrongOption(program, Fill(Say("option '%s' takes no value"), {name}));
       return std::nullopt;
     }
     line.options_.emplace_back(name, std::move(value));

@@ -17,7 +17,7 @@ struct TOption {
 struct TProgram {
   const char* Name;                // "faceid-identify"
   std::vector<const char*> Usage;  // the synopsis, one form a line, without the name
-  const char* Description;         // what --help prints after the synopsis
+  const char* Description;         // what --help prints after the synopsis, in English (translated when shown)
   std::vector<TOption> Options;    // besides --help and --version
 };
 
@@ -40,7 +40,7 @@ class TCommandLine {
   std::vector<std::string> operands_;
 };
 
-// Wrong usage found after parsing: "NAME: message" on standard error, then
+// Wrong usage found after parsing: "NAME: message" (in the code page) on standard error, then
 // the synopsis. Returns 2, the status for wrong usage.
 int UsageError(const TProgram& program, std::string_view message);
 

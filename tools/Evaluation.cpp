@@ -7,6 +7,7 @@
 #include "runtime/text/NumberText.h"
 #include "tools/LeaveOneOut.h"
 #include "tools/Parallel.h"
+#include "tools/Translation.h"
 
 namespace tools {
 namespace {
@@ -38,7 +39,7 @@ TEvaluation Evaluate(const TTrainingSet& set, TProgress& progress) {
   const unsigned workers = WorkerCount();
   std::vector<std::vector<double>> scratch(workers);
   const std::size_t items = (count + kEntriesPerItem - 1) / kEntriesPerItem;
-  progress.Start("entries left out", count);
+  progress.Start(N_("entries left out"), count);
   ParallelFor(
       items, workers,
       [&](std::size_t item, unsigned worker) {

@@ -5,6 +5,7 @@
 
 #include "runtime/text/UnicodeText.h"
 #include "tools/CountText.h"
+#include "tools/Translation.h"
 
 namespace tools {
 namespace {
@@ -43,7 +44,7 @@ std::vector<TCell> Confusions(const TEvaluation& evaluation) {
 }
 
 std::string LabelTable(const TEvaluation& evaluation) {
-  std::vector<std::vector<std::string>> rows = {{"Label", "Entries", "Named right", "Share"}};
+  std::vector<std::vector<std::string>> rows = {{Say("Label"), Say("Entries"), Say("Named right"), Say("Share")}};
   for (std::size_t l = 0; l < evaluation.Rows(); ++l) {
     const TLabelTally& tally = evaluation.Tallies[l];
     rows.push_back({evaluation.Labels[l], CountText(tally.Entries), CountText(tally.Right), Percentage(tally.Right, tally.Entries)});
@@ -64,31 +65,35 @@ std::string ConfusionTable(const TEvaluation& evaluation) {
 }
 
 std::string ConfusionList(const TEvaluation& evaluation) {
-  std::vector<std::vector<std::string>> rows = {{"Label", "Named as", "Entries"}};
+  std::vector<std::vector<std::string>> rows = {{Say("Label"), Say("Named as"), Say("Entries")}};
   for (const TCell& cell : Confusions(evaluation))
     rows.push_back({evaluation.Labels[cell.Row], evaluation.Labels[cell.Column], CountText(cell.Entries)});
-  if (rows.size() == 1) return "No entry was named as another label.\n";
+  if (rows.size() == 1) return Say("No entry was named as another label.") + "\n";
   return AlignedTable(rows, {false, false, true});
 }
 
 }  // namespace
 
 std::string AccuracyText(const TEvaluation& evaluation) {
-  return CountText(evaluation.Right) + " of " + CountText(evaluation.Entries.size()) + " entries named right (" +
-         Percentage(evaluation.Right, evaluation.Entries.size()) + ")";
+  return Fill(Say("%s of %s entries named right (%s)"),
+              {CountText(evaluation.Right), CountText(evaluation.Entries.size()),
+               Percentage(evaluation.Right, evaluation.Entries.size())});
 }
 
 
 std::string EvaluationText(const TTrainingSet& set, const TEvaluation& evaluation) {
-  std::string text = "Leave-one-out: each of the " + CountText(evaluation.Entries.size()) + " analysed entries (of " +
-                     CountText(set.Entries.size()) + ") named by the nearest of the others\n";
-  text += "Accuracy: " + AccuracyText(evaluation) + "\n\n";
+  std::string text = Fill(Say("Leave-one-out: each of the %s analysed entries (of %s) named by the nearest of the "
+                              "others"),
+                          {CountText(evaluation.Entries.size()), CountText(set.Entries.size())}) +
+                     "\n";
+  text += Say("Accuracy:") + " " + AccuracyText(evaluation) + "\n\n";
   text += LabelTable(evaluation);
   if (evaluation.Labels.size() <= MAX_CONFUSION_LABELS) {
-    text += "\nConfusion (rows: the label of the entry left out; columns: the label named)\n";
+    text += "\n" + Say("Confusion (rows: the label of the entry left out; columns: the label named)") + "\n";
     text += ConfusionTable(evaluation);
   } else {
-    text += "\nConfusions (" + CountText(evaluation.Labels.size()) + " labels are too many for a table)\n";
+    text += "\n" + Fill(Say("Confusions (%s labels are too many for a table)"), {CountText(evaluation.Labels.size())}) +
+            "\n";
     text += ConfusionList(evaluation);
   }
   return text;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "tools/CountText.h"
+#include "tools/Translation.h"
 
 namespace tools {
 namespace {
@@ -23,8 +24,8 @@ constexpr double kRedraw = 0.2;
 
 std::string TimeLeft(double seconds) {
   const auto whole = static_cast<std::size_t>(std::ceil(std::max(seconds, 0.0)));
-  if (whole < 60) return CountText(whole) + " s";
-  return CountText(whole / 60) + " min " + CountText(whole % 60) + " s";
+  if (whole < 60) return Fill(Say("%s s"), {CountText(whole)});
+  return Fill(Say("%s min %s s"), {CountText(whole / 60), CountText(whole % 60)});
 }
 
 }  // namespace
@@ -62,8 +63,9 @@ void TProgress::Update(std::size_t done) {
   const double left = spent / static_cast<double>(done) * static_cast<double>(total_ - std::min(done, total_));
   if (!shown_ && now - runStart_ + left < kWorthShowing) return;
   // "faceid-identify: 1234 of 10000 entries left out, 3 s left"
-  std::string line = "\r" + program_ + ": " + CountText(done) + " of " + CountText(total_) + " " + stage_ + ", " +
-                     TimeLeft(left) + " left\x1b[K";
+  std::string line = "\r" + program_ + ": " +
+                     Fill(Say("%s of %s %s, %s left"), {CountText(done), CountText(total_), Say(stage_.c_str()), TimeLeft(left)}) +
+                     "\x1b[K";
   sink_(line);
   shown_ = true;
   lastShown_ = now;

@@ -20,7 +20,8 @@ class TProgress {
   // On when standard error is a terminal, with the steady clock.
   static TProgress ForStandardError(std::string program);
 
-  // A stage of the run: what is counted ("entries left out"), and how many.
+  // A stage of the run: what is counted, in English marked for translation
+  // (N_("entries left out")), and how many.
   void Start(std::string stage, std::size_t total);
   void Update(std::size_t done);
   // Clears the line, if one was shown.

@@ -10,6 +10,7 @@
 #include "runtime/text/Folder.h"
 #include "runtime/text/TextPane.h"
 #include "tools/Parallel.h"
+#include "tools/Translation.h"
 
 namespace tools {
 
@@ -33,7 +34,7 @@ std::vector<TAnalysis> AnalyseFiles(const std::vector<std::string>& given, bool 
   for (TPWDPtr& engine : engines) engine = TPWD::Create();
   std::atomic<std::size_t> firstFailure{files.size()};
 
-  progress.Start("pictures analysed", files.size());
+  progress.Start(N_("pictures analysed"), files.size());
   ParallelFor(
       files.size(), static_cast<unsigned>(engines.size()),
       [&](std::size_t i, unsigned worker) {

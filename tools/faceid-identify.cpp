@@ -32,13 +32,14 @@
 #include "tools/EvaluationText.h"
 #include "tools/Progress.h"
 #include "tools/TrainingSet.h"
+#include "tools/Translation.h"
 
 namespace {
 
 const tools::TProgram kProgram{
     "faceid-identify",
     {"[--top K] DATAFILE PROBE...", "--evaluate DATAFILE [--html REPORT]"},
-    "Trains on DATAFILE exactly as faceid's training run does, then names the\n"
+    N_("Trains on DATAFILE exactly as faceid's training run does, then names the\n"
     "person each PROBE picture shows: one line for each probe with the probe as\n"
     "given, the label named, the squared distance and the matched entry's path as\n"
     "written in the data file, separated by tabs.\n"
@@ -55,7 +56,7 @@ const tools::TProgram kProgram{
     "  --version        print the version and exit\n"
     "\n"
     "Exit status: 0 when every probe was named, 1 when a file or a picture failed,\n"
-    "2 for wrong usage.\n",
+    "2 for wrong usage.\n"),
     {{"--top", true}, {"--evaluate", false}, {"--html", true}}};
 
 void Report(const std::string& file, const std::string& message) {
@@ -68,7 +69,7 @@ void Report(const tools::TFailure& failure) { Report(failure.File, failure.Messa
 // is a failure, not a success.
 int Finish(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: cannot write the results\n", kProgram.Name);
+    std::fprintf(stderr, "%s: %s\n", kProgram.Name, tools::Say("cannot write the results").c_str());
     return 1;
   }
   return status;
@@ -96,7 +97,7 @@ int Identify(const std::string& dataFile, const std::vector<std::string>& probes
   const std::optional<tools::TTrainingSet> set = TrainOrReport(dataFile, progress);
   if (!set) return 1;
   if (set->Entries.empty()) {
-    Report(dataFile, "the data file has no entries to name a probe by");
+    Report(dataFile, tools::Say("the data file has no entries to name a probe by"));
     return 1;
   }
 
@@ -129,7 +130,7 @@ int Evaluate(const std::string& dataFile, const std::string* page) {
   const std::optional<tools::TTrainingSet> set = TrainOrReport(dataFile, progress);
   if (!set) return 1;
   if (set->Entries.size() < 2 || set->Analysed.empty()) {
-    Report(dataFile, "leaving one out needs two entries or more, one of them with a picture");
+    Report(dataFile, tools::Say("leaving one out needs two entries or more, one of them with a picture"));
     return 1;
   }
   const tools::TEvaluation evaluation = tools::Evaluate(*set, progress);
@@ -148,6 +149,14 @@ int Evaluate(const std::string& dataFile, const std::string* page) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The code page and the language first: --help speaks it too.
+  try {
+    rt::InitCodePage();
+    tools::InitTranslation();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram.Name, e.what());
+    return 1;
+  }
   int status = 0;
   const std::optional<tools::TCommandLine> line = tools::TCommandLine::Parse(kProgram, argc, argv, status);
   if (!line) return status;
@@ -156,18 +165,17 @@ int main(int argc, char** argv) {
   std::size_t top = 0;
   if (const std::string* value = line->Value("--top")) {
     const std::optional<std::size_t> k = Count(*value);
-    if (!k) return tools::UsageError(kProgram, "--top needs a whole number of 1 or more, not '" + *value + "'");
+    if (!k) return tools::UsageError(kProgram, tools::Fill(tools::Say("--top needs a whole number of 1 or more, not '%s'"), {*value}));
     top = *k;
   }
   if (evaluate) {
-    if (line->Has("--top")) return tools::UsageError(kProgram, "--top names probes; --evaluate takes none");
-    if (operands.size() != 1) return tools::UsageError(kProgram, "--evaluate takes one data file and no probes");
+    if (line->Has("--top")) return tools::UsageError(kProgram, tools::Say("--top names probes; --evaluate takes none"));
+    if (operands.size() != 1) return tools::UsageError(kProgram, tools::Say("--evaluate takes one data file and no probes"));
   } else {
-    if (line->Has("--html")) return tools::UsageError(kProgram, "--html comes with --evaluate");
-    if (operands.size() < 2) return tools::UsageError(kProgram, "a data file and at least one probe are needed");
+    if (line->Has("--html")) return tools::UsageError(kProgram, tools::Say("--html comes with --evaluate"));
+    if (operands.size() < 2) return tools::UsageError(kProgram, tools::Say("a data file and at least one probe are needed"));
   }
   try {
-    rt::InitCodePage();
     if (evaluate) return Finish(Evaluate(operands[0], line->Value("--html")));
     return Finish(Identify(operands[0], {operands.begin() + 1, operands.end()}, top));
   } catch (const std::exception& e) {

@@ -28,19 +28,20 @@
 #include "runtime/text/Texts.h"
 #include "tools/CommandLine.h"
 #include "tools/DrawnPicture.h"
+#include "tools/Translation.h"
 
 namespace {
 
 const char* KindName(pictures::TGraphicKind kind) {
   switch (kind) {
     case pictures::TGraphicKind::Bitmap:
-      return "bitmap";
+      return N_("bitmap");
     case pictures::TGraphicKind::Icon:
-      return "icon";
+      return N_("icon");
     case pictures::TGraphicKind::Metafile:
-      return "metafile";
+      return N_("metafile");
   }
-  return "picture";
+  return N_("picture");
 }
 
 void PrintPixels(const pictures::TCanvas& canvas) {
@@ -60,7 +61,8 @@ bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TP
     std::printf("%s: %s\n", path.c_str(), rt::ErrorBoxText(e.Message).c_str());
     return false;
   }
-  std::printf("%s: %s %d x %d\n", path.c_str(), KindName(graphic->Kind()), graphic->Width(), graphic->Height());
+  std::printf("%s: %s %d x %d\n", path.c_str(), tools::Say(KindName(graphic->Kind())).c_str(), graphic->Width(),
+              graphic->Height());
   if (drawTo != nullptr) {
     const std::string failure = tools::WriteDrawnPicture(*graphic, *drawTo);
     if (!failure.empty()) {
@@ -97,7 +99,7 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 const tools::TProgram kProgram{
     "faceid-inspect",
     {"[--pixels] PICTURE...", "--draw OUT.png PICTURE"},
-    "Prints what faceid reads of each picture: its kind and size, or the message\n"
+    N_("Prints what faceid reads of each picture: its kind and size, or the message\n"
     "the program would show for it; then, for a bitmap, the 20 lines\n"
     "\"Feature1 = ...\" to \"Feature20 = ...\" exactly as a training run lists them.\n"
     "\n"
@@ -110,22 +112,29 @@ const tools::TProgram kProgram{
     "  --help           print this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.\n",
+    "Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.\n"),
     {{"--pixels", false}, {"--draw", true}}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The code page and the language first: --help speaks it too.
+  try {
+    rt::InitCodePage();
+    tools::InitTranslation();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "faceid-inspect: %s\n", e.what());
+    return 1;
+  }
   int status = 0;
   const std::optional<tools::TCommandLine> line = tools::TCommandLine::Parse(kProgram, argc, argv, status);
   if (!line) return status;
   const bool pixels = line->Has("--pixels");
   const std::string* drawTo = line->Value("--draw");
   const std::vector<std::string>& pictures = line->Operands();
-  if (pictures.empty()) return tools::UsageError(kProgram, "no picture given");
-  if (drawTo != nullptr && pictures.size() > 1) return tools::UsageError(kProgram, "--draw takes one picture");
+  if (pictures.empty()) return tools::UsageError(kProgram, tools::Say("no picture given"));
+  if (drawTo != nullptr && pictures.size() > 1) return tools::UsageError(kProgram, tools::Say("--draw takes one picture"));
   try {
-    rt::InitCodePage();
     // Drawing needs Qt's fonts and painting, never a display: the offscreen
     // platform, whatever the environment names.
     std::unique_ptr<QGuiApplication> qt;

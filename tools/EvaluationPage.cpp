@@ -101,7 +101,7 @@ constexpr const char* kStyle =
     ".miss { margin: 0.8em 0; padding: 0.6em; border: 1px solid #bbb; }\n"
     ".compare { display: flex; flex-wrap: wrap; gap: 0.8em 1.5em; align-items: flex-start; margin-top: 0.6em; }\n"
     ".compare > * { min-width: 0; max-width: 100%; }\n"
-    "figure { margin: 0; }\n"
+    "figure { margin: 0; } figure.entry { width: min-content; } figure.comparison { width: 260px; }\n"
     "figcaption { margin-top: 0.3em; }\n"
     ".pictures { display: flex; gap: 0.4em; }\n"
     ".pictures img { height: 120px; border: 1px solid #767676; }\n"
@@ -213,7 +213,7 @@ class TFigures {
   // The whole picture and its corner, with a caption (page text) above the path.
   std::string Figure(std::size_t entry, const std::string& caption) {
     const app::TDataEntry& data = set_.Entries[entry];
-    std::string html = "<figure><div class=\"pictures\">";
+    std::string html = "<figure class=\"entry\"><div class=\"pictures\">";
     if (app::NamesAPicture(data.Path)) {
       html += "<img src=\"" + PictureReference(set_.PictureFile(entry), pageFile_) + "\" alt=\"" +
               Page("the whole picture") + "\">";
@@ -256,7 +256,7 @@ std::string Comparison(const TTrainingSet& set, std::size_t entry, std::size_t o
   const std::string distance = Html(rt::FloatToStr(app::SquaredDistance(set.Features[entry], set.Features[other])));
   const std::string title = Page("Plot of the 20 features of this entry and the other; “The 20 features as "
                                  "numbers” below gives them as a table");
-  std::string html = "<figure>" + FeaturePlot(first, second, id, title) + "<figcaption>" +
+  std::string html = "<figure class=\"comparison\">" + FeaturePlot(first, second, id, title) + "<figcaption>" +
                      FeatureLegend(first, second) + "<br>" + Page("squared distance") + " <strong>" + distance +
                      "</strong></figcaption></figure>";
   return html;
@@ -272,7 +272,8 @@ std::string NumbersOf(const TTrainingSet& set, std::size_t entry, std::size_t ot
 std::string MissSection(const TTrainingSet& set, const TEvaluation& evaluation, const std::string& pageFile) {
   const std::size_t wrong = evaluation.Entries.size() - evaluation.Right;
   std::string html =
-      "<h2>" + app::EscapeHtmlText(Fill(Tr("Entries named wrongly (%s)"), {CountText(wrong)})) + "</h2>\n";
+      "<h2 id=\"misses\">" + app::EscapeHtmlText(Fill(Tr("Entries named wrongly (%s)"), {CountText(wrong)})) +
+      "</h2>\n";
   if (wrong == 0) return html + "<p>" + Page("Every entry was named by an entry of its own label.") + "</p>\n";
   html += "<p>" +
           Page("The method reads only the top-left 30 × 30 pixels of a picture, in grey, shown enlarged beside "

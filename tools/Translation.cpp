@@ -1,7 +1,6 @@
 #include "tools/Translation.h"
 
 #include <libintl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>

@@ -1,11 +1,16 @@
 // The feature engine's cost per picture: the capture of the sample and the
 // power iteration, on the worst case and on an ordinary picture.
+// BM_PowerMethodFaceLike is the floor the capture and identification are
+// measured against.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/Pwd.h"
+#include "pictures/Bitmap.h"
 
 namespace {
 
@@ -61,9 +66,16 @@ void BM_PowerMethodCheckerboard(benchmark::State& state) { PowerMethodOn(state, 
 void BM_PowerMethodFaceLike(benchmark::State& state) { PowerMethodOn(state, FaceLike); }
 void BM_PowerMethodGradient(benchmark::State& state) { PowerMethodOn(state, Gradient); }
 
-void BM_CaptureToGray30x30(benchmark::State& state) {
+// The sample read from a decoded bitmap, as the window reads it.
+std::unique_ptr<pictures::TBitmap> FaceLikeBitmap() {
+  std::vector<pictures::TColor> pixels;
+  for (std::int32_t y = 0; y < 64; ++y)
+    for (std::int32_t x = 0; x < 64; ++x) pixels.push_back(static_cast<pictures::TColor>(FaceLike(x, y)) * 0x010101u);
+  return pictures::TBitmap::FromPixels(64, 64, std::move(pixels));
+}
+
+void CaptureToGray(benchmark::State& state, const pictures::TCanvas& canvas) {
   const TPWDPtr engine = TPWD::Create();
-  const TBenchCanvas canvas(FaceLike);
   for (auto _ : state) {
     engine->Capture(TPWD::SAMPLE_SIZE, TPWD::SAMPLE_SIZE, canvas);
     engine->ToGray();
@@ -71,9 +83,32 @@ void BM_CaptureToGray30x30(benchmark::State& state) {
   }
 }
 
+void BM_CaptureToGray30x30(benchmark::State& state) {
+  const auto bitmap = FaceLikeBitmap();
+  CaptureToGray(state, bitmap->Canvas());
+}
+
+// The same bitmap seen only through its pixel read, one call per pixel: how
+// the sample was read before the rows were.
+class TPixelByPixel final : public pictures::TCanvas {
+ public:
+  explicit TPixelByPixel(const pictures::TCanvas& canvas) : canvas_(canvas) {}
+  pictures::TColor GetPixel(std::int32_t x, std::int32_t y) const override { return canvas_.GetPixel(x, y); }
+
+ private:
+  const pictures::TCanvas& canvas_;
+};
+
+void BM_CaptureToGray30x30PixelByPixel(benchmark::State& state) {
+  const auto bitmap = FaceLikeBitmap();
+  const TPixelByPixel canvas(bitmap->Canvas());
+  CaptureToGray(state, canvas);
+}
+
 BENCHMARK(BM_PowerMethodCheckerboard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PowerMethodFaceLike)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PowerMethodGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureToGray30x30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureToGray30x30PixelByPixel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pictures/Bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "pictures/DecodeError.h"
@@ -109,6 +110,21 @@ void TBitmap::ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) co
     done += inside;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), CLR_INVALID);
+}
+
+void TBitmap::ReadCorner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const {
+  // A row of the sample at a time: the engine asks for at most 640 columns,
+  // and a wider corner is read in pieces of that width.
+  constexpr std::int32_t kPiece = 640;
+  std::array<TColor, kPiece> row;
+  for (std::int32_t x0 = 0; x0 < columns; x0 += kPiece) {
+    const std::int32_t width = std::min(kPiece, columns - x0);
+    for (std::int32_t y = 0; y < rows; ++y) {
+      ReadRow(y, x0, std::span<TColor>(row.data(), static_cast<std::size_t>(width)));
+      for (std::int32_t i = 0; i < width; ++i)
+        out[static_cast<std::size_t>(x0 + i) * stride + static_cast<std::size_t>(y)] = row[static_cast<std::size_t>(i)];
+    }
+  }
 }
 
 }  // namespace pictures

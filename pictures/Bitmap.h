@@ -64,6 +64,8 @@ class TBitmap final : public TGraphic, public TCanvas {
   // Colours of row y from column x0 on, for drawing; positions GetPixel
   // answers with CLR_INVALID read CLR_INVALID.
   void ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) const;
+  // The corner row by row, one read of the source per row.
+  void ReadCorner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const override;
 
   // The whole picture shrunk, for a preview: its pixel (i, j) is this
   // bitmap's pixel (i * Width() / its width, j * Height() / its height),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/FaceLike.h"
 #include "engine/Pwd.h"
 #include "pictures/Bitmap.h"
 
@@ -34,17 +35,6 @@ class TBenchCanvas final : public pictures::TCanvas {
 
 // Two eigenvalues of equal magnitude: the iteration runs to its limit.
 std::int32_t Checkerboard(std::int32_t x, std::int32_t y) { return (x + y) % 2 != 0 ? 255 : 0; }
-
-// Something like the corner of a portrait: a bright oval on a darker
-// background with a little texture.
-std::int32_t FaceLike(std::int32_t x, std::int32_t y) {
-  const double dx = (x - 15.0) / 11.0;
-  const double dy = (y - 17.0) / 14.0;
-  const double inside = dx * dx + dy * dy;
-  const double base = inside < 1.0 ? 200.0 - 60.0 * inside : 60.0 + 2.0 * y;
-  const std::uint32_t texture = ((static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u)) % 16u;
-  return static_cast<std::int32_t>(std::lround(base)) + static_cast<std::int32_t>(texture);
-}
 
 std::int32_t Gradient(std::int32_t x, std::int32_t y) { return 40 + 4 * x + 2 * y; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Form1.h"
+#include "bench/FaceLike.h"
 #include "bench/TrainingFolder.h"
 #include "pictures/Bitmap.h"
 #include "runtime/components/Application.h"
@@ -74,7 +75,7 @@ void ClearPanes(TForm1& form) {
   form.Memo4.Lines.Clear();
 }
 
-// Identification of a 64 x 64 picture against a table of n entries, filled as
+// Identification of a 64 x 64 picture (BM_PowerMethodFaceLike's) against a table of n entries, filled as
 // a training run would leave it.
 void BM_Identify(benchmark::State& state) {
   TBenchMessages& messages = Messages();
@@ -94,8 +95,9 @@ void BM_Identify(benchmark::State& state) {
   }
   form->Memo3.Lines.SetText(pane);
   std::vector<pictures::TColor> pixels;
+  // The picture the engine's floor is measured on, so that the two compare.
   for (std::int32_t y = 0; y < 64; ++y)
-    for (std::int32_t x = 0; x < 64; ++x) pixels.push_back(RampColour(x, y, 5));
+    for (std::int32_t x = 0; x < 64; ++x) pixels.push_back(static_cast<pictures::TColor>(FaceLike(x, y)) * 0x010101u);
   form->Image1.Picture.Assign(pictures::TBitmap::FromPixels(64, 64, std::move(pixels)));
   form->RadioGroup1.SetItemIndex(1);
 

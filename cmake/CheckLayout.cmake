@@ -32,9 +32,10 @@ set(rules
   "qt/pictures:qt/pictures/,metafile/,pictures/"
   # What a screen reader is told beyond Qt's own needs Qt's widgets only.
   "qt/accessibility:qt/accessibility/"
-  # The tools run the window's logic without a window, and draw pictures as
-  # the picture box does.
-  "tools:tools/,app/,engine/,runtime/**,pictures/,qt/pictures/PictureDrawing.h"
+  # The tools run the window's logic without a window, and no toolkit.
+  "tools:tools/,app/,engine/,runtime/**,pictures/"
+  # faceid-inspect-draw draws pictures as the picture box does.
+  "tools/draw:tools/,tools/draw/,pictures/,qt/pictures/PictureDrawing.h"
   # Tests, benchmarks and fuzzers reach into every layer.
   "tests:**"
   "tests/pictures:**"

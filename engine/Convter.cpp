@@ -1,6 +1,8 @@
 #include "engine/Convter.h"
 
 #include <algorithm>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -26,11 +28,8 @@ void TConverter::Capture(std::int32_t width, std::int32_t height, const pictures
   ImageHeight = height;
   const std::int32_t columns = std::min(width, GRID_COLUMNS);
   const std::int32_t rows = std::min(height, GRID_ROWS);
-  for (std::int32_t x = 0; x < columns; ++x) {
-    for (std::int32_t y = 0; y < rows; ++y) {
-      Colors[x][y] = device.GetPixel(x, y);
-    }
-  }
+  if (columns <= 0 || rows <= 0) return;
+  device.ReadCorner(columns, rows, std::span<pictures::TColor>(&Colors[0][0], std::size(Colors) * GRID_ROWS), GRID_ROWS);
 }
 
 void TConverter::ToGray() {

@@ -23,7 +23,8 @@ class TConverter {
 
   // Sets ImageWidth and ImageHeight, then reads pixel (x, y) of the device
   // into Colors[x][y] for x from 0 to width - 1 (outer) and y from 0 to
-  // height - 1 (inner), one pixel read per cell. Only the cells of the grid's
+  // height - 1 (inner), one pixel read per cell, or, from a device that
+  // holds its rows (a bitmap), a row at a time. Only the cells of the grid's
   // capacity are read: a size beyond it reads the part that fits.
   void Capture(std::int32_t width, std::int32_t height, const pictures::TCanvas& device);
 

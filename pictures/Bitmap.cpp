@@ -1,6 +1,7 @@
 #include "pictures/Bitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "pictures/DecodeError.h"
@@ -27,6 +28,13 @@ class TMemoryPixels final : public TBitmapPixels {
       : width_(static_cast<std::size_t>(width)), pixels_(std::move(pixels)) {}
   TColor Pixel(std::int32_t x, std::int32_t y) const override {
     return pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)];
+  }
+  void Corner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const override {
+    for (std::int32_t y = 0; y < rows; ++y) {
+      const TColor* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
+      for (std::int32_t x = 0; x < columns; ++x)
+        out[static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y)] = row[x];
+    }
   }
   void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const override {
     auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width_ +
@@ -109,6 +117,33 @@ void TBitmap::ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) co
     done += inside;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), CLR_INVALID);
+}
+
+void TBitmapPixels::Corner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const {
+  std::array<TColor, kCornerPiece> row;
+  for (std::int32_t y = 0; y < rows; ++y) {
+    Row(y, 0, std::span<TColor>(row.data(), static_cast<std::size_t>(columns)));
+    for (std::int32_t x = 0; x < columns; ++x)
+      out[static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y)] = row[static_cast<std::size_t>(x)];
+  }
+}
+
+void TBitmap::ReadCorner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const {
+  if (columns <= keptWidth_ && rows <= keptHeight_ && columns <= TBitmapPixels::kCornerPiece) {
+    source_->Corner(std::max(columns, 0), std::max(rows, 0), out, stride);
+    return;
+  }
+  // Beyond the kept part: a row at a time, where ReadRow gives the invalid
+  // colour outside it, in pieces of at most kCornerPiece columns.
+  std::array<TColor, TBitmapPixels::kCornerPiece> row;
+  for (std::int32_t x0 = 0; x0 < columns; x0 += TBitmapPixels::kCornerPiece) {
+    const std::int32_t width = std::min(TBitmapPixels::kCornerPiece, columns - x0);
+    for (std::int32_t y = 0; y < rows; ++y) {
+      ReadRow(y, x0, std::span<TColor>(row.data(), static_cast<std::size_t>(width)));
+      for (std::int32_t i = 0; i < width; ++i)
+        out[static_cast<std::size_t>(x0 + i) * stride + static_cast<std::size_t>(y)] = row[static_cast<std::size_t>(i)];
+    }
+  }
 }
 
 }  // namespace pictures

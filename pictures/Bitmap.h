@@ -24,6 +24,11 @@ class TBitmapPixels {
   virtual TColor Pixel(std::int32_t x, std::int32_t y) const = 0;
   // Colours of row y from column x0 on; x0 + out.size() <= the kept width.
   virtual void Row(std::int32_t y, std::int32_t x0, std::span<TColor> out) const = 0;
+  // The top-left columns x rows, x-major into out[x * stride + y], as
+  // TCanvas::ReadCorner gives them; columns <= kCornerPiece and both within
+  // the kept part. Row by row, unless the source holds its colours decoded.
+  static constexpr std::int32_t kCornerPiece = 640;
+  virtual void Corner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const;
 
  protected:
   TBitmapPixels() = default;
@@ -64,6 +69,8 @@ class TBitmap final : public TGraphic, public TCanvas {
   // Colours of row y from column x0 on, for drawing; positions GetPixel
   // answers with CLR_INVALID read CLR_INVALID.
   void ReadRow(std::int32_t y, std::int32_t x0, std::span<TColor> out) const;
+  // The corner row by row, one read of the source per row.
+  void ReadCorner(std::int32_t columns, std::int32_t rows, std::span<TColor> out, std::size_t stride) const override;
 
   // The whole picture shrunk, for a preview: its pixel (i, j) is this
   // bitmap's pixel (i * Width() / its width, j * Height() / its height),

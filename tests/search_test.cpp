@@ -82,6 +82,120 @@ INSTANTIATE_TEST_SUITE_P(
                      {7, 5, 0}}),
     [](const ::testing::TestParamInfo<TNearestCase>& info) { return info.param.Name; });
 
+// The search as identification has always run it: every entry measured
+// exactly, the k least distances below the start, ties in entry order.
+std::vector<TMatch> EveryEntryExactly(const FeatureVector& probe, const std::vector<FeatureVector>& rows,
+                                      std::size_t count, std::size_t k) {
+  std::vector<TMatch> all;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double d = app::SquaredDistance(probe, i < rows.size() ? rows[i] : FeatureVector{});
+    if (d < NO_MATCH_DISTANCE) all.push_back({i, d});
+  }
+  std::stable_sort(all.begin(), all.end(), [](const TMatch& a, const TMatch& b) { return a.Distance < b.Distance; });
+  if (all.size() > k) all.resize(k);
+  return all;
+}
+
+double Ulps(double x, int steps);
+FeatureVector RandomRow(std::mt19937_64& random);
+
+// Tables where the plain first pass cannot tell the entries apart: exact
+// ties, distances a few units in the last place apart, differences that are
+// one set of numbers in other orders (equal exact distances whose rounded
+// ones differ), subnormal squares, and rows that are not numbers.
+struct TNearTieCase {
+  std::string Name;
+  std::size_t Entries;
+  std::vector<FeatureVector> (*Table)(const FeatureVector& probe, std::size_t entries, std::mt19937_64& random);
+};
+void PrintTo(const TNearTieCase& c, std::ostream* os) { *os << c.Name; }
+
+std::vector<FeatureVector> ExactTies(const FeatureVector& probe, std::size_t entries, std::mt19937_64& random) {
+  std::vector<FeatureVector> rows;
+  const FeatureVector near = RandomRow(random);
+  for (std::size_t i = 0; i < entries; ++i) rows.push_back(i % 97 == 13 ? near : RandomRow(random));
+  rows[entries - 1] = probe;
+  rows[entries / 2] = probe;
+  return rows;
+}
+
+std::vector<FeatureVector> FewUlpsApart(const FeatureVector& probe, std::size_t entries, std::mt19937_64& random) {
+  std::uniform_int_distribution<int> steps(-3, 3), component(0, 19);
+  FeatureVector base = probe;
+  for (double& x : base) x += 1e-3;
+  std::vector<FeatureVector> rows;
+  for (std::size_t i = 0; i < entries; ++i) {
+    FeatureVector row = base;
+    for (int n = 0; n < 3; ++n) {
+      double& x = row[static_cast<std::size_t>(component(random))];
+      x = Ulps(x, steps(random));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<FeatureVector> ShuffledDifferences(const FeatureVector& probe, std::size_t entries, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> small(-1e-3, 1e-3);
+  FeatureVector difference;
+  for (double& x : difference) x = small(random);
+  std::vector<FeatureVector> rows;
+  for (std::size_t i = 0; i < entries; ++i) {
+    std::shuffle(difference.begin(), difference.end(), random);
+    FeatureVector row;
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = probe[j] + difference[j];
+    rows.push_back(i % 10 == 0 ? RandomRow(random) : row);
+  }
+  return rows;
+}
+
+std::vector<FeatureVector> SubnormalSquares(const FeatureVector& probe, std::size_t entries, std::mt19937_64&) {
+  std::vector<FeatureVector> rows;
+  for (std::size_t i = 0; i < entries; ++i) {
+    FeatureVector row = probe;
+    row[i % 20] += std::ldexp(static_cast<double>(i % 7), -540 + static_cast<int>(i % 5));
+    row[(i + 3) % 20] = Ulps(row[(i + 3) % 20], static_cast<int>(i % 3));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<FeatureVector> NotNumbersAmongTies(const FeatureVector& probe, std::size_t entries, std::mt19937_64& random) {
+  std::vector<FeatureVector> rows = FewUlpsApart(probe, entries, random);
+  for (std::size_t i = 0; i < entries; i += 3) rows[i] = Filled(i % 2 == 0 ? kNaN : INFINITY);
+  rows[1][5] = -INFINITY;
+  rows[2][7] = 1e300;
+  return rows;
+}
+
+class NearTies : public ::testing::TestWithParam<TNearTieCase> {};
+
+TEST_P(NearTies, TheSearchNamesWhatMeasuringEveryEntryExactlyNames) {
+  const TNearTieCase& c = GetParam();
+  std::mt19937_64 random(26);
+  for (int round = 0; round < 4; ++round) {
+    FeatureVector probe = RandomRow(random);
+    if (round == 3) probe = Filled(0.0);
+    const std::vector<FeatureVector> rows = c.Table(probe, c.Entries, random);
+    for (const std::size_t k : {std::size_t{1}, std::size_t{3}}) {
+      // Past the table's rows, entries count as rows of 0.0.
+      for (const std::size_t count : {rows.size(), rows.size() + 2}) {
+        EXPECT_EQ(app::NearestEntries(probe, rows, count, k), EveryEntryExactly(probe, rows, count, k))
+            << "round " << round << ", k " << k << ", count " << count;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, NearTies,
+                         ::testing::Values(TNearTieCase{"ExactTies", 10000, ExactTies},
+                                           TNearTieCase{"FewUlpsApart", 10000, FewUlpsApart},
+                                           TNearTieCase{"FewUlpsApartSmall", 20, FewUlpsApart},
+                                           TNearTieCase{"ShuffledDifferences", 10000, ShuffledDifferences},
+                                           TNearTieCase{"SubnormalSquares", 2000, SubnormalSquares},
+                                           TNearTieCase{"NotNumbersAmongTies", 500, NotNumbersAmongTies}),
+                         [](const ::testing::TestParamInfo<TNearTieCase>& info) { return info.param.Name; });
+
 // What leave-one-out must give: the plain search over the table without the
 // entry, which is the first of the two nearest in the whole table that is
 // not the entry itself.

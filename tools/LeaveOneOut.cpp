@@ -15,14 +15,10 @@ using app::TMatch;
 
 namespace {
 
-// How far a plain double distance may lie from the exact one, relative to it:
-// each of the 20 differences, squares and sums of either road rounds once or
-// twice, some 50 roundings of 2^-53 in all; 2^-40 leaves a wide margin and
-// still lets through only entries that are as good as tied.
-constexpr double kRelativeSlack = 0x1p-40;
-// Squares below the smallest normal double lose their relative precision;
-// their whole error is far below this.
-constexpr double kAbsoluteSlack = 1e-300;
+// How far a plain double distance may lie from the exact one: the slacks
+// app/Search.h proves.
+constexpr double kRelativeSlack = app::PLAIN_RELATIVE_SLACK;
+constexpr double kAbsoluteSlack = app::PLAIN_ABSOLUTE_SLACK;
 
 // Probes measured in one pass over the columns: every column is read once
 // for all of them. The values are measured two vectors at a time, so the

@@ -9,9 +9,6 @@
 // bitmap, the 20 feature lines exactly as a training run lists them. With
 // --draw, the picture as the picture box draws it, written as a PNG.
 // Exit status: 0 when every picture was read, 1 when any failed, 2 for wrong usage.
-#include <QGuiApplication>
-#include <QString>
-#include <QtGlobal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -27,7 +24,7 @@
 #include "runtime/text/Exception.h"
 #include "runtime/text/Texts.h"
 #include "tools/CommandLine.h"
-#include "tools/DrawnPicture.h"
+#include "tools/Drawing.h"
 #include "tools/Translation.h"
 
 namespace {
@@ -53,7 +50,8 @@ void PrintPixels(const pictures::TCanvas& canvas) {
 }
 
 // Returns false when the picture could not be read, or not drawn to `drawTo`.
-bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TPWD& engine) {
+bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, const tools::TDrawing* drawing,
+             TPWD& engine) {
   std::unique_ptr<pictures::TGraphic> graphic;
   try {
     graphic = rt::LoadGraphicFromFile(path);
@@ -64,7 +62,7 @@ bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TP
   std::printf("%s: %s %d x %d\n", path.c_str(), tools::Say(KindName(graphic->Kind())).c_str(), graphic->Width(),
               graphic->Height());
   if (drawTo != nullptr) {
-    const std::string failure = tools::WriteDrawnPicture(*graphic, *drawTo);
+    const std::string failure = drawing->Write(*graphic, *drawTo);
     if (!failure.empty()) {
       std::fflush(stdout);
       std::fprintf(stderr, "faceid-inspect: %s: %s\n", path.c_str(), failure.c_str());
@@ -88,12 +86,6 @@ bool Inspect(const std::string& path, bool pixels, const std::string* drawTo, TP
     return false;
   }
   return true;
-}
-
-// Qt's own notes (a missing runtime folder, a font it substitutes) are not
-// for the user of a command-line tool; its errors still are.
-void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "faceid-inspect: %s\n", qPrintable(message));
 }
 
 const tools::TProgram kProgram{
@@ -135,19 +127,11 @@ int main(int argc, char** argv) {
   if (pictures.empty()) return tools::UsageError(kProgram, tools::Say("no picture given"));
   if (drawTo != nullptr && pictures.size() > 1) return tools::UsageError(kProgram, tools::Say("--draw takes one picture"));
   try {
-    // Drawing needs Qt's fonts and painting, never a display: the offscreen
-    // platform, whatever the environment names.
-    std::unique_ptr<QGuiApplication> qt;
-    static int qtArgc = 3;
-    static char qtName[] = "faceid-inspect", qtPlatform[] = "-platform", qtOffscreen[] = "offscreen";
-    static char* qtArgv[] = {qtName, qtPlatform, qtOffscreen, nullptr};
-    if (drawTo != nullptr) {
-      qInstallMessageHandler(QtMessage);
-      qt = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
-    }
+    std::unique_ptr<tools::TDrawing> drawing;
+    if (drawTo != nullptr) drawing = tools::StartDrawing(argv);
     TPWDPtr engine = TPWD::Create();
     bool allRead = true;
-    for (const std::string& path : pictures) allRead = Inspect(path, pixels, drawTo, *engine) && allRead;
+    for (const std::string& path : pictures) allRead = Inspect(path, pixels, drawTo, drawing.get(), *engine) && allRead;
     std::fflush(stdout);
     return allRead ? 0 : 1;
   } catch (const std::exception& e) {

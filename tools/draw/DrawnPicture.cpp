@@ -1,4 +1,4 @@
-#include "tools/DrawnPicture.h"
+#include "tools/draw/DrawnPicture.h"
 
 #include <QImage>
 #include <QPainter>

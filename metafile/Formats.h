@@ -13,12 +13,11 @@
 
 namespace metafile {
 
-// The largest metafile read. Real drawings are far smaller. The display list
-// takes memory in proportion to the file: 36 bytes a record and 16 a point,
-// so five times the 14 bytes of a WMF rectangle, seven times the 10 of a WMF
-// line, and at most a little over twelve times the 22 of a WMF pie, whose
-// whole ellipse becomes fourteen points of Bézier curves. It also bounds
-// the number of records: at least 6 bytes each.
+// The largest metafile read. Real drawings are far smaller. It bounds the
+// number of records (at least 6 bytes each), not the memory their drawing
+// takes: a record of a few bytes may stand for many points (a WMF region's
+// rectangle of 4 bytes becomes five points of a clip) or pixels (a 1-bit
+// bitmap's). The player's limits (MetafilePlayer.h) bound those.
 inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
 
 std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);

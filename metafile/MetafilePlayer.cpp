@@ -193,7 +193,7 @@ void TPlayer::SetPolyFillMode(std::uint32_t mode) {
 }
 
 void TPlayer::SetRop2(std::uint32_t mode) {
-  if (mode >= 1 && mode <= 16) dc_.Rop2 = static_cast<std::uint8_t>(mode);
+  if (mode >= kR2Black && mode <= kR2White) dc_.Rop2 = static_cast<std::uint8_t>(mode);
 }
 
 void TPlayer::SetStretchBltMode(std::uint32_t mode) {

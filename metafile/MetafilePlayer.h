@@ -126,7 +126,7 @@ class TPlayer {
   // does not know leaves the mode as it was.
   void SetBkMode(std::uint32_t mode);          // TRANSPARENT 1, OPAQUE 2
   void SetPolyFillMode(std::uint32_t mode);    // ALTERNATE 1, WINDING 2
-  void SetRop2(std::uint32_t mode);            // R2_BLACK 1 to R2_WHITE 16
+  void SetRop2(std::uint32_t mode);            // kR2Black to kR2White
   void SetStretchBltMode(std::uint32_t mode);  // BLACKONWHITE 1 to HALFTONE 4
 
   // Mapping. Zero extents are ignored, as GDI refuses them.

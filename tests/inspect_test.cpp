@@ -9,7 +9,7 @@
 #include "app/Analysis.h"
 #include "pictures/Bitmap.h"
 #include "runtime/components/Picture.h"
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 #include "tests/ToolRun.h"
 

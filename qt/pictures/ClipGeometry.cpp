@@ -110,7 +110,6 @@ void TFigureBuilder::CubicTo(QPointF c1, QPointF c2, QPointF end) {
 
 void TFigureBuilder::Flatten(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth) {
   if (steps_ == 0) {
-    exhausted_ = true;
     figure_.Points.append(p3);
     return;
   }

@@ -28,7 +28,7 @@ struct TFigure {
 class TFigureBuilder {
  public:
   // `steps` bounds the halvings of curves; once they are used up, the
-  // remaining curves become their chords and Exhausted() says so.
+  // remaining curves become their chords.
   TFigureBuilder(const QRectF& keep, std::vector<TFigure>& out, std::size_t steps)
       : keep_(keep), out_(out), steps_(steps) {}
   TFigureBuilder(const TFigureBuilder&) = delete;
@@ -42,8 +42,6 @@ class TFigureBuilder {
   void Close();
   // Hands over the figure in progress.
   void Finish();
-  bool Exhausted() const { return exhausted_; }
-  std::size_t StepsLeft() const { return steps_; }
 
  private:
   void Flatten(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth);
@@ -52,7 +50,6 @@ class TFigureBuilder {
   TFigure figure_;
   bool open_ = false;
   std::size_t steps_;
-  bool exhausted_ = false;
 };
 
 // The part of a closed polygon inside `clip` (Sutherland and Hodgman). Every

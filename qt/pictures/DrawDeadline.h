@@ -29,7 +29,8 @@ class TDeadline {
   }
 
   // Whether the time is up. The drawing checks at every record, at every
-  // batch of a long outline and at every character.
+  // batch of a long outline, at every character of text the file spaces and
+  // once before a string it does not.
   bool Passed() {
     if (passed_) return true;
     if (checksLeft_ != kNoCount) {

@@ -2,8 +2,8 @@
 // Draws a metafile picture with QPainter, as the platform plays a metafile
 // into a rectangle: the picture's frame fills `target`, nothing is drawn
 // outside it, and the ground under the drawing is left as it is. Shapes are
-// cut to what can be seen before Qt gets them, and a drawing stops where its
-// deadline passes (DrawDeadline.h), whatever the file holds.
+// cut to what can be seen before Qt gets them, and a drawing stops at the
+// first check of its deadline (DrawDeadline.h) after it passes.
 #include <QRect>
 #include <QRectF>
 #include <cstddef>

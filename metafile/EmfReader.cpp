@@ -79,7 +79,7 @@ TMetaPenStyle PenStyleOf(std::uint32_t style) {
 
 class TEmfReader {
  public:
-  explicit TEmfReader(std::span<const std::uint8_t> data) : data_(data) {}
+  TEmfReader(std::span<const std::uint8_t> data, TBudget& budget) : data_(data), budget_(budget) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -96,6 +96,7 @@ class TEmfReader {
   TMetaFont ReadLogFont(pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
+  TBudget& budget_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
@@ -168,10 +169,11 @@ std::optional<TDib> TEmfReader::Bitmap(const pictures::ByteReader& whole, std::u
     all.Seek(at);
     return all.Bytes(bytes);
   };
-  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), kMaxBitmapPixels);
+  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), player_->Budget());
 }
 
 void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint destSize = PointL(r);
@@ -192,6 +194,7 @@ void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures
 }
 
 void TEmfReader::DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint src = PointL(r);
@@ -230,7 +233,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
   }
   if (sum != total)
     throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "polygon counts disagree with the total");
-  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
+  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small, player_->Budget());
   if (polygon)
     player_->PolyPolygon(points, counts);
   else
@@ -238,6 +241,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
 }
 
 void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide) {
+  if (player_->InPath()) return;  // draws nothing in a path (TPlayer::Text)
   r.Skip(16);  // bounds
   r.Skip(12);  // graphics mode and the x and y scales of the GM_COMPATIBLE mode, not used
   const TMetaPoint origin = PointL(r);
@@ -300,7 +304,7 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
     case EMR_POLYLINETO16: {
       const bool small = type >= EMR_POLYBEZIER16;
       r.Skip(16);  // bounds
-      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small);
+      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small, p.Budget());
       switch (small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type) {
         case EMR_POLYBEZIER: p.PolyBezier(points); break;
         case EMR_POLYGON: p.Polygon(points); break;
@@ -400,6 +404,8 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
         const std::uint32_t count = region.U32();
         region.Skip(4 + 16);  // buffer size, bounds
         NeedItems(region, count, 16);
+        if (!p.Budget().Charge(TBudgetPart::ClipRects, count))
+          throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "region of too many rectangles");
         rects.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) rects.push_back(RectL(region));
       }
@@ -560,7 +566,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     height = ScreenPixels(bounds.Height() * kScreenPixelsPerInch / (pxPerMmY * 25.4));
   }
 
-  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY);
+  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY, budget_);
   objects_ = std::make_unique<TObjectTable>(handles);
 
   const std::span<const std::uint8_t> records = data_.first(totalBytes);
@@ -572,6 +578,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
+    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
     Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
     at += size;
   }
@@ -582,6 +589,8 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data) { return TEmfReader(data).Read(); }
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget) {
+  return TEmfReader(data, budget).Read();
+}
 
 }  // namespace metafile

@@ -176,7 +176,9 @@ void BM_HostileMetafileBudget(benchmark::State& state) {
   }
 #endif
 }
-BENCHMARK(BM_HostileMetafileBudget)->DenseRange(0, static_cast<int>(testing_support::HostileMetafiles(false).size()) - 1)
+BENCHMARK(BM_HostileMetafileBudget)
+    ->DenseRange(0, static_cast<int>(testing_support::HostileMetafiles(false).size() +
+                                     testing_support::kFullOnlyHostileMetafiles) - 1)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // An icon whose 8 MiB PNG entry holds a 1024 x 1024 16-bit interlaced image

@@ -20,6 +20,7 @@
 #include "qt/QtText.h"
 #include "tests/HostileMetafiles.h"
 #include "tests/MetafileBuilder.h"
+#include "tests/qt/qt_support.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST(HostileDrawing, ThePreviewWidgetShowsEachFile) {
     preview.resize(200, 240);
     preview.ShowFile(qtface::PathToQString(path));
     ASSERT_NE(preview.Graphic(), nullptr) << f.Name << ": " << preview.Caption().toStdString();
-    const QImage shown = preview.grab().toImage();
+    const QImage shown = qt_test::WhenDrawn(&preview);
     EXPECT_FALSE(shown.isNull()) << f.Name;
   }
 }

@@ -24,7 +24,7 @@
 #include "qt/drawing/PictureImages.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
-#include "tests/HostileMetafiles.h"
+#include "tests/metafile/HostileMetafiles.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {

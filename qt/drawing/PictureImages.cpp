@@ -21,19 +21,19 @@ QImage Ground(QSize size, qreal ratio) {
 
 }  // namespace
 
-QImage CornerImage(const pictures::TGraphic& graphic, QSize box, qreal ratio, [[maybe_unused]] const std::stop_token& stop) {
+QImage CornerImage(const pictures::TGraphic& graphic, QSize box, qreal ratio, const std::stop_token& stop) {
   QImage image = Ground(box, ratio);
   if (image.isNull()) return image;
   QPainter painter(&image);
-  DrawPictureCorner(painter, graphic, box, image.devicePixelRatio());
+  DrawPictureCorner(painter, graphic, box, image.devicePixelRatio(), stop);
   return image;
 }
 
-QImage FittedImage(const pictures::TGraphic& graphic, QSize area, qreal ratio, [[maybe_unused]] const std::stop_token& stop) {
+QImage FittedImage(const pictures::TGraphic& graphic, QSize area, qreal ratio, const std::stop_token& stop) {
   QImage image = Ground(area, ratio);
   if (image.isNull()) return image;
   QPainter painter(&image);
-  DrawPictureFitted(painter, graphic, QRect(QPoint(0, 0), area));
+  DrawPictureFitted(painter, graphic, QRect(QPoint(0, 0), area), stop);
   return image;
 }
 

@@ -24,6 +24,7 @@
 #include "qt/drawing/PictureImages.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
+#include "runtime/components/Picture.h"
 #include "tests/metafile/HostileMetafiles.h"
 #include "tests/qt/qt_support.h"
 
@@ -217,6 +218,26 @@ TEST(BackgroundDrawing, AViewThatGoesMidDrawingLeavesNothingBehind) {
     EXPECT_EQ(gate.Stopped(), std::vector<bool>{true});
     kept.reset();
     QCoreApplication::processEvents();
+  }
+}
+
+// A real drawing cancelled before its first check draws nothing, and what it
+// drew is not kept for the next drawing of the picture, which is whole.
+TEST(BackgroundDrawing, ACancelledDrawingStopsAndIsNotKept) {
+  const auto graphic = rt::LoadGraphicFromFile(TestData("metafile/inkscape_drawing.emf"));
+  const auto ink = [](const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) != 0;
+    return n;
+  };
+  for (const bool preview : {false, true}) {
+    SCOPED_TRACE(preview ? "preview" : "box");
+    const auto draw = preview ? qtface::FittedImage : qtface::CornerImage;
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_EQ(ink(draw(*graphic, QSize(64, 67), 1.0, cancelled.get_token())), 0);
+    EXPECT_GT(ink(draw(*graphic, QSize(64, 67), 1.0, {})), 0);
   }
 }
 

@@ -26,8 +26,11 @@ set(rules
   "app:app/,engine/,runtime/**,pictures/"
   # The entry point starts the Qt face.
   "app/main.cpp:app/,qt/,runtime/**"
-  # The Qt face draws pictures through the one entry of its picture drawing.
-  "qt:qt/,qt/pictures/PictureDrawing.h,qt/accessibility/,app/,runtime/**,pictures/"
+  # The Qt face draws pictures through the one entry of its picture drawing,
+  # off the window's thread.
+  "qt:qt/,qt/pictures/PictureDrawing.h,qt/drawing/,qt/accessibility/,app/,runtime/**,pictures/"
+  # The views' background drawing hands the same entry its pictures.
+  "qt/drawing:qt/drawing/,qt/pictures/PictureDrawing.h,pictures/"
   # Drawing pictures with Qt needs the pictures and no window.
   "qt/pictures:qt/pictures/,metafile/,pictures/"
   # What a screen reader is told beyond Qt's own needs Qt's widgets only.

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "qt/accessibility/Accessibility.h"
+#include "qt/drawing/BackgroundPicture.h"
+#include "qt/drawing/PictureImages.h"
 #include "qt/GroupBoxStyle.h"
-#include "qt/pictures/PictureDrawing.h"
 #include "qt/QtText.h"
 #include "runtime/components/PictureDescription.h"
 
@@ -104,7 +105,8 @@ void TRadioGroupView::Sync() {
   }
 }
 
-TImageView::TImageView(rt::TImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+TImageView::TImageView(rt::TImage& image, QWidget* parent)
+    : QWidget(parent), image_(image), picture_(new TBackgroundPicture(*this, CornerImage)) {
   setObjectName(QString::fromStdString(image.Name));
   SetAccessibleRole(*this, QAccessible::Graphic);
   image_.OnChange = [this] { Sync(); };
@@ -115,6 +117,9 @@ TImageView::~TImageView() { image_.OnChange = nullptr; }
 
 void TImageView::Sync() {
   setEnabled(image_.Enabled());
+  // A training run loads a picture an entry: each cancels the last one's
+  // drawing before the paint that would start it.
+  picture_->SetPicture(image_.Picture.Shared());
   // Told once the handler is over: a training run loads a picture an entry,
   // and a screen reader needs only the last.
   if (!describeQueued_) {
@@ -141,14 +146,10 @@ void TImageView::resizeEvent(QResizeEvent* event) {
 }
 
 void TImageView::paintEvent(QPaintEvent*) {
-  try {
-    const pictures::TGraphic* graphic = image_.Picture.Graphic();
-    if (graphic == nullptr) return;
-    QPainter painter(this);
-    DrawPictureCorner(painter, *graphic, size(), devicePixelRatioF());
-  } catch (...) {
-    // Painting cannot report; the box stays as it was drawn last.
-  }
+  const QImage& drawn = picture_->ImageFor(size(), devicePixelRatioF());
+  if (drawn.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QPointF(0, 0), drawn);
 }
 
 }  // namespace qtface

@@ -56,7 +56,11 @@ class TRadioGroupView final : public QGroupBox {
   std::vector<QRadioButton*> buttons_;
 };
 
-// The picture box: the picture's top-left corner, unscaled, clipped to the box.
+class TBackgroundPicture;
+
+// The picture box: the picture's top-left corner, unscaled, clipped to the
+// box, drawn in the background and shown once drawn. A screen reader is told
+// the picture at once, whether drawn or not.
 class TImageView final : public QWidget {
   Q_OBJECT
  public:
@@ -74,6 +78,7 @@ class TImageView final : public QWidget {
   void Describe();
 
   rt::TImage& image_;
+  TBackgroundPicture* picture_;
   bool describeQueued_ = false;
 };
 

@@ -8,7 +8,8 @@
 
 #include "pictures/BmpReader.h"
 #include "qt/accessibility/Accessibility.h"
-#include "qt/pictures/PictureDrawing.h"
+#include "qt/drawing/BackgroundPicture.h"
+#include "qt/drawing/PictureImages.h"
 #include "qt/QtText.h"
 #include "runtime/components/Picture.h"
 #include "runtime/components/PictureDescription.h"
@@ -24,7 +25,7 @@ static_assert(kPreviewSide <= pictures::kBmpThumbnailSide);
 
 class TPreviewArea final : public QFrame {
  public:
-  explicit TPreviewArea(const TPicturePreview& owner, QWidget* parent) : QFrame(parent), owner_(owner) {
+  explicit TPreviewArea(QWidget* parent) : QFrame(parent), picture_(new TBackgroundPicture(*this, FittedImage)) {
     setObjectName(QStringLiteral("PicturePreviewArea"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFixedSize(kPreviewSide, kPreviewSide);
@@ -32,25 +33,27 @@ class TPreviewArea final : public QFrame {
     setAccessibleName(ToQString(rt::Text(rt::TextId::PreviewName)));
   }
 
+  void Show(std::shared_ptr<const pictures::TGraphic> graphic) {
+    picture_->SetPicture(std::move(graphic));
+    update();
+  }
+
  protected:
   void paintEvent(QPaintEvent* event) override {
     QFrame::paintEvent(event);
-    try {
-      if (const pictures::TGraphic* graphic = owner_.Graphic()) {
-        QPainter painter(this);
-        DrawPictureFitted(painter, *graphic, contentsRect());
-      }
-    } catch (...) {
-      // Painting cannot report; the area stays empty.
-    }
+    const QRect inside = contentsRect();
+    const QImage& drawn = picture_->ImageFor(inside.size(), devicePixelRatioF());
+    if (drawn.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(QPointF(inside.topLeft()), drawn);
   }
 
  private:
-  const TPicturePreview& owner_;
+  TBackgroundPicture* picture_;
 };
 
 TPicturePreview::TPicturePreview(QWidget* parent)
-    : QWidget(parent), area_(new TPreviewArea(*this, this)), caption_(new QLabel(this)) {
+    : QWidget(parent), area_(new TPreviewArea(this)), caption_(new QLabel(this)) {
   setObjectName(QStringLiteral("PicturePreview"));
   caption_->setObjectName(QStringLiteral("PicturePreviewCaption"));
   caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -68,7 +71,9 @@ TPicturePreview::TPicturePreview(QWidget* parent)
 TPicturePreview::~TPicturePreview() = default;
 
 void TPicturePreview::ShowFile(const QString& path) {
+  // The last picture goes before the next is read.
   graphic_.reset();
+  area_->Show(nullptr);
   QString caption;
   if (!path.isEmpty() && !QFileInfo(path).isDir()) {
     try {
@@ -84,12 +89,12 @@ void TPicturePreview::ShowFile(const QString& path) {
       // A failure without a message leaves the caption empty.
     }
   }
+  area_->Show(graphic_);
   caption_->setText(caption);
   // A file the readers refuse is told by their message, as the caption shows it.
   area_->setAccessibleDescription(graphic_ || caption.isEmpty()
                                       ? ToQString(rt::DescribePicture(graphic_.get(), PathFromQString(path)))
                                       : caption);
-  area_->update();
 }
 
 }  // namespace qtface

@@ -1,7 +1,8 @@
 #pragma once
 // The open-picture dialog's preview: the selected picture shrunk to fit, and
 // its size, read with the program's own picture readers; a picture they
-// cannot read shows their message instead.
+// cannot read shows their message instead. The file is read at once; the
+// picture is drawn in the background and shown once drawn.
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -26,7 +27,7 @@ class TPicturePreview final : public QWidget {
   QString Caption() const { return caption_->text(); }
 
  private:
-  std::unique_ptr<pictures::TGraphic> graphic_;
+  std::shared_ptr<const pictures::TGraphic> graphic_;
   TPreviewArea* area_;
   QLabel* caption_;
 };

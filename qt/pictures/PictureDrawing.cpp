@@ -72,7 +72,8 @@ QImage IconCorner(const pictures::TIcon& icon, QSize size) {
   return image;
 }
 
-void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio) {
+void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio,
+                       const std::stop_token& stop) {
   if (box.isEmpty()) return;
   const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
   // The box's size in device pixels, rounded outwards: the clip trims the rest.
@@ -97,7 +98,7 @@ void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSi
       // the box shows it.
       const QSize shown = QSize(graphic.Width(), graphic.Height()).boundedTo(device);
       const QImage image = MetafileImage(static_cast<const metafile::TMetafile&>(graphic), shown,
-                                         QRectF(0, 0, graphic.Width(), graphic.Height()));
+                                         QRectF(0, 0, graphic.Width(), graphic.Height()), stop);
       painter.drawImage(QRectF(0, 0, shown.width() / ratio, shown.height() / ratio), image);
       break;
     }
@@ -160,7 +161,8 @@ QSize FittedSize(QSize picture, QSize area) {
   return fitted.expandedTo(QSize(1, 1));
 }
 
-void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area) {
+void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area,
+                       const std::stop_token& stop) {
   const QSize fitted = FittedSize(QSize(graphic.Width(), graphic.Height()), area.size());
   if (fitted.isEmpty()) return;
   const QRect target(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2,
@@ -189,7 +191,7 @@ void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, con
       const QSize pixels(static_cast<int>(std::ceil(fitted.width() * ratio)),
                          static_cast<int>(std::ceil(fitted.height() * ratio)));
       const QImage image = MetafileImage(static_cast<const metafile::TMetafile&>(graphic), pixels,
-                                         QRectF(QPointF(0, 0), QSizeF(pixels)));
+                                         QRectF(QPointF(0, 0), QSizeF(pixels)), stop);
       painter.drawImage(QRectF(target), image);
       break;
     }

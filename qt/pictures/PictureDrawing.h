@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <stop_token>
 #include <string>
 
 #include "pictures/Bitmap.h"
@@ -22,8 +23,11 @@ QImage IconCorner(const pictures::TIcon& icon, QSize size);
 
 // Draws the picture's top-left corner at the painter's origin, one picture
 // pixel to one device pixel, clipped to `box` (logical pixels from the
-// origin). devicePixelRatio is that of the painted device.
-void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio);
+// origin). devicePixelRatio is that of the painted device. A stop requested
+// on `stop` (the picture is no longer wanted) ends a metafile's drawing at
+// its next check.
+void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio,
+                       const std::stop_token& stop = {});
 
 // The whole picture at its natural size on white, drawn by the picture
 // box's own code: a null image, and in `why` the reason, when it cannot be
@@ -36,6 +40,8 @@ QImage WholePicture(const pictures::TGraphic& graphic, std::string& why);
 QSize FittedSize(QSize picture, QSize area);
 // Draws the whole picture shrunk to FittedSize and centred in `area`; a
 // bitmap through its thumbnail (nothing for a large bitmap read without one).
-void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area);
+// `stop` as for DrawPictureCorner.
+void DrawPictureFitted(QPainter& painter, const pictures::TGraphic& graphic, const QRect& area,
+                       const std::stop_token& stop = {});
 
 }  // namespace qtface

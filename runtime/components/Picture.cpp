@@ -70,9 +70,9 @@ void TPicture::Assign(std::unique_ptr<pictures::TGraphic> graphic, std::string f
   if (OnChange) OnChange();
 }
 
-pictures::TBitmap* TPicture::Bitmap() const {
+const pictures::TBitmap* TPicture::Bitmap() const {
   if (!graphic_ || graphic_->Kind() != pictures::TGraphicKind::Bitmap) return nullptr;
-  return static_cast<pictures::TBitmap*>(graphic_.get());
+  return static_cast<const pictures::TBitmap*>(graphic_.get());
 }
 
 }  // namespace rt

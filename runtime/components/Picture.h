@@ -42,16 +42,19 @@ class TPicture {
   void Assign(std::unique_ptr<pictures::TGraphic> graphic, std::string fileName = {});
 
   const pictures::TGraphic* Graphic() const { return graphic_.get(); }
+  // The picture, shared: a face that draws it in the background keeps it
+  // alive, unchanged, however soon another replaces it here.
+  std::shared_ptr<const pictures::TGraphic> Shared() const { return graphic_; }
   // The file the picture was loaded from, as named to LoadFromFile.
   const std::string& FileName() const { return fileName_; }
   // The bitmap, or null when the picture is empty or not a bitmap.
-  pictures::TBitmap* Bitmap() const;
+  const pictures::TBitmap* Bitmap() const;
 
   // Called after the picture changed.
   std::function<void()> OnChange;
 
  private:
-  std::unique_ptr<pictures::TGraphic> graphic_;
+  std::shared_ptr<const pictures::TGraphic> graphic_;
   std::string fileName_;
 };
 

@@ -24,6 +24,7 @@
 #include "qt/QtText.h"
 #include "tests/metafile/HostileMetafiles.h"
 #include "tests/metafile/MetafileBuilder.h"
+#include "tests/qt/qt_support.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST(HostileDrawing, ThePreviewWidgetShowsEachFile) {
     preview.resize(200, 240);
     preview.ShowFile(qtface::PathToQString(path));
     ASSERT_NE(preview.Graphic(), nullptr) << f.Name << ": " << preview.Caption().toStdString();
-    const QImage shown = preview.grab().toImage();
+    const QImage shown = qt_test::WhenDrawn(&preview);
     EXPECT_FALSE(shown.isNull()) << f.Name;
   }
 }

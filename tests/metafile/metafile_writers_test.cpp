@@ -134,6 +134,7 @@ TEST_F(PictureBoxAsDrawnTest, DrawGivesThePictureBoxsPixels) {
     const pictures::TGraphic* graphic = form->Image1.Picture.Graphic();
     ASSERT_NE(graphic, nullptr);
     box->resize(graphic->Width(), graphic->Height());
+    WhenDrawn(box);
     QImage shown(box->size(), QImage::Format_RGB32);
     shown.fill(Qt::white);
     box->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);

@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
 #include "qt/Form1Drops.h"
+#include "qt/drawing/BackgroundPicture.h"
 #include "runtime/text/CodePage.h"
 #include "tests/BmpBuilder.h"
 
@@ -65,6 +67,17 @@ std::string Encoded(const char* utf8) {
 }
 
 std::string TestData(const char* relative) { return std::string(FACEID_TESTDATA) + "/" + relative; }
+
+QImage WhenDrawn(QWidget* view) {
+  // A grab paints the view, hidden or not, and so starts its drawings.
+  view->grab();
+  const auto pictures = view->findChildren<qtface::TBackgroundPicture*>();
+  const auto drawing = [&] {
+    return std::any_of(pictures.begin(), pictures.end(), [](const auto* p) { return p->Drawing(); });
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !drawing(); }, 10000)) << "a drawing did not finish";
+  return view->grab().toImage();
+}
 
 void WhenModal(const std::function<void(QWidget*)>& act) {
   auto* poll = new QTimer;

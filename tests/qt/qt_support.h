@@ -3,6 +3,7 @@
 // offscreen platform, hosts that record or script what the window asks, and
 // a created, shown main window.
 #include <QApplication>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -60,6 +61,12 @@ std::string TestData(const char* relative);
 // Runs `act` on the next modal widget (a dialog, the error box) once it is up
 // and its own event loop runs; a test fails when none comes.
 void WhenModal(const std::function<void(QWidget*)>& act);
+
+// Waits until every picture drawn in the background for `view` (or the
+// widgets inside it) is drawn, starting those its next paint would start,
+// and returns the view as then painted. A test fails when a drawing takes
+// longer than a few seconds.
+QImage WhenDrawn(QWidget* view);
 
 // A created main window, shown, with scripted dialogs and recorded error boxes.
 class WindowTest : public ::testing::Test {

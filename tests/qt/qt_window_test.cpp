@@ -450,7 +450,7 @@ TEST_F(WindowTest, PictureBoxShowsTheTopLeftCornerUnscaled) {
   WriteBmp(path, 250, 250, colour);
   form->Image1.Picture.LoadFromFile(path);
   QWidget* box = Widget("Image1");
-  const QImage shown = box->grab().toImage();
+  const QImage shown = WhenDrawn(box);
   // One picture pixel to one device pixel, clipped to the box.
   ASSERT_EQ(shown.size(), QSize(form->Image1.ScreenWidth, form->Image1.ScreenHeight));
   for (const QPoint p : {QPoint(0, 0), QPoint(7, 3), QPoint(shown.width() - 1, shown.height() - 1)}) {
@@ -462,7 +462,7 @@ TEST_F(WindowTest, PictureBoxShowsTheTopLeftCornerUnscaled) {
 TEST_F(WindowTest, APictureSmallerThanTheBoxLeavesTheRestUnpainted) {
   form->Image1.Picture.Assign(pictures::TBitmap::CreateFilled(4, 4, 0x00FF0000u));
   QWidget* box = Widget("Image1");
-  const QImage shown = box->grab().toImage();
+  const QImage shown = WhenDrawn(box);
   EXPECT_EQ(shown.pixel(3, 3), qRgb(0, 0, 0xFF));
   EXPECT_NE(shown.pixel(10, 10), qRgb(0, 0, 0xFF));
 }
@@ -476,7 +476,7 @@ TEST_F(WindowTest, AnIconIsDrawnOverTheBoxsBackground) {
   argb[0] = 0xFFFF0000u;
   argb[1] = 0x800000FFu;
   form->Image1.Picture.Assign(std::make_unique<pictures::TIcon>(4, 4, std::move(argb)));
-  const QImage shown = box->grab().toImage();
+  const QImage shown = WhenDrawn(box);
   EXPECT_EQ(shown.pixel(0, 0), qRgb(0xFF, 0, 0));
   const QRgb half = shown.pixel(1, 0);
   EXPECT_NEAR(qBlue(half), (0xFF * 0x80 + qBlue(ground) * 0x7F) / 0xFF, 2);
@@ -488,7 +488,7 @@ TEST_F(WindowTest, AMetafileIsDrawnInsideTheBox) {
   QWidget* box = Widget("Image1");
   const QImage empty = box->grab().toImage();
   form->Image1.Picture.LoadFromFile(TestData("metafile/inkscape_drawing.emf"));
-  const QImage shown = box->grab().toImage();
+  const QImage shown = WhenDrawn(box);
   EXPECT_EQ(shown.size(), empty.size());
   EXPECT_NE(shown, empty);
 }

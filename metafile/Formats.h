@@ -20,7 +20,8 @@ namespace metafile {
 // bitmap's). The player's limits (MetafilePlayer.h) bound those.
 inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
 
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);
+// nesting: how deep in other metafiles' images this one is held.
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, int nesting = 0);
 std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
 
 // A picture's width or height in screen pixels, rounded as MulDiv rounds;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/ByteReader.h"
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafileBitmap.h"
 #include "metafile/MetafilePlayer.h"
@@ -115,10 +116,10 @@ struct TPlusOther {};
 using TPlusObject = std::variant<std::monostate, TPlusBrush, TPlusPen, TPlusPath, TPlusRegion, TPlusImage, TPlusFont,
                                  TPlusStringFormat, TPlusOther>;
 
-// What reading an object may take: the pixels of its bitmaps, from the
-// budget of the whole file, and the nesting of metafiles in images.
+// What reading an object may take: the pixels of its bitmaps, charged to
+// the budget of the whole file, and the nesting of metafiles in images.
 struct TPlusObjectLimits {
-  std::size_t PixelsLeft = kMaxBitmapPixels;
+  TBudget* Budget = nullptr;
   int Nesting = 0;
 };
 

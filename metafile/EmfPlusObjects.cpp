@@ -471,12 +471,12 @@ TDib ReadPixels(ByteReader& r, std::int32_t width, std::int32_t height, std::int
   }
   const auto w = static_cast<std::size_t>(width);
   const auto h = static_cast<std::size_t>(height);
-  if (pictures::CheckedMul(w, h) > limits.PixelsLeft) throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
   const std::size_t rowBytes = (pictures::CheckedMul(w, bits) + 7) / 8;
   if (stride < 0 || static_cast<std::size_t>(stride) < rowBytes)
     throw DecodeError(DecodeFailure::Malformed, "stride shorter than a row");
   NeedItems(r, h, static_cast<std::size_t>(stride));
-  limits.PixelsLeft -= w * h;
+  if (!limits.Budget->Charge(TBudgetPart::Pixels, pictures::CheckedMul(w, h)))
+    throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
   TDib dib;
   dib.Width = width;
   dib.Height = height;
@@ -544,8 +544,9 @@ TDib ReadCompressed(std::span<const std::uint8_t> data, TPlusObjectLimits& limit
   static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G'};
   TDib dib;
   if (data.size() >= 4 && std::equal(std::begin(kPng), std::end(kPng), data.begin())) {
-    pictures::PngImage png = pictures::DecodePng(data, limits.PixelsLeft);
-    limits.PixelsLeft -= png.Argb.size();
+    pictures::PngImage png = pictures::DecodePng(data, limits.Budget->Left(TBudgetPart::Pixels));
+    if (!limits.Budget->Charge(TBudgetPart::Pixels, png.Argb.size()))
+      throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
     dib.Width = png.Width;
     dib.Height = png.Height;
     dib.BottomUp = false;
@@ -556,9 +557,8 @@ TDib ReadCompressed(std::span<const std::uint8_t> data, TPlusObjectLimits& limit
   }
   constexpr std::size_t kBmpFileHeader = 14;
   if (data.size() > kBmpFileHeader && data[0] == 'B' && data[1] == 'M') {
-    std::optional<TDib> read = ReadPackedDib(data.subspan(kBmpFileHeader), limits.PixelsLeft);
+    std::optional<TDib> read = ReadPackedDib(data.subspan(kBmpFileHeader), *limits.Budget);
     if (!read) return dib;
-    limits.PixelsLeft -= read->Pixels.size();
     return std::move(*read);
   }
   return dib;
@@ -594,9 +594,9 @@ TPlusImage ReadImage(ByteReader& r, TPlusObjectLimits& limits) {
     if (limits.Nesting >= kMaxImageNesting) return image;
     // WMF 1, placeable WMF 2; EMF 3, EMF+ only 4, dual 5.
     if (kind == 1 || kind == 2)
-      image.Picture = ReadWmf(data);
+      image.Picture = ReadWmf(data, *limits.Budget);
     else if (kind >= 3 && kind <= 5)
-      image.Picture = ReadEmf(data, limits.Nesting + 1);
+      image.Picture = ReadEmf(data, *limits.Budget, limits.Nesting + 1);
     return image;
   }
   throw DecodeError(DecodeFailure::Malformed, "unknown image type");

@@ -213,6 +213,7 @@ struct TEmfPlusReader::TImpl {
 
   TImpl(TPlayer& player, const TMetaRect& frame, double pxX, double pxY, int nesting)
       : Player(player), Frame(frame), PixelsPerMmX(pxX), PixelsPerMmY(pxY) {
+    Limits.Budget = &player.Budget();
     Limits.Nesting = nesting;
     Dc.Opaque = false;
     Dc.StretchMode = kHalftone;  // GDI+ interpolates images
@@ -560,6 +561,9 @@ void TEmfPlusReader::TImpl::DrawImage(std::size_t id, const TMetaRect& src, cons
     return;
   }
   if (image->Bitmap.Pixels.empty()) return;
+  // Each drawing keeps its own copy of the image.
+  if (!Player.Budget().Charge(TBudgetPart::Pixels, image->Bitmap.Pixels.size()))
+    throw DecodeError(DecodeFailure::TooLarge, "bitmaps too large");
   Player.Blit(dest, kSrcCopy, &image->Bitmap, {src.Left, src.Top, src.Width(), src.Height()}, false);
 }
 
@@ -864,6 +868,7 @@ void TEmfPlusReader::PlayComment(std::span<const std::uint8_t> data) {
     if (size < kRecordHead || size > data.size() - at || dataSize > size - kRecordHead) break;
     gdiDraws_ = type == kGetDc;
     if (type == kEndOfFile) break;
+    if (impl.Player.Budget().Passed()) throw DecodeError(DecodeFailure::TooLarge, "metafile too slow to read");
     try {
       impl.Play(type, flags, ByteReader(data.subspan(at + kRecordHead, dataSize)));
     } catch (const DecodeError& e) {

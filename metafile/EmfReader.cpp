@@ -80,7 +80,8 @@ TMetaPenStyle PenStyleOf(std::uint32_t style) {
 
 class TEmfReader {
  public:
-  TEmfReader(std::span<const std::uint8_t> data, int nesting) : data_(data), nesting_(nesting) {}
+  TEmfReader(std::span<const std::uint8_t> data, TBudget& budget, int nesting)
+      : data_(data), budget_(budget), nesting_(nesting) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -102,6 +103,7 @@ class TEmfReader {
                    double pxPerMmX, double pxPerMmY, std::uint16_t handles);
 
   std::span<const std::uint8_t> data_;
+  TBudget& budget_;
   int nesting_;
   bool plusDrew_ = false;
   std::unique_ptr<TPlayer> player_;
@@ -176,10 +178,11 @@ std::optional<TDib> TEmfReader::Bitmap(const pictures::ByteReader& whole, std::u
     all.Seek(at);
     return all.Bytes(bytes);
   };
-  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), kMaxBitmapPixels);
+  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), player_->Budget());
 }
 
 void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint destSize = PointL(r);
@@ -200,6 +203,7 @@ void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures
 }
 
 void TEmfReader::DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint src = PointL(r);
@@ -238,7 +242,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
   }
   if (sum != total)
     throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "polygon counts disagree with the total");
-  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
+  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small, player_->Budget());
   if (polygon)
     player_->PolyPolygon(points, counts);
   else
@@ -246,6 +250,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
 }
 
 void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide) {
+  if (player_->InPath()) return;  // draws nothing in a path (TPlayer::Text)
   r.Skip(16);  // bounds
   r.Skip(12);  // graphics mode and the x and y scales of the GM_COMPATIBLE mode, not used
   const TMetaPoint origin = PointL(r);
@@ -308,7 +313,7 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
     case EMR_POLYLINETO16: {
       const bool small = type >= EMR_POLYBEZIER16;
       r.Skip(16);  // bounds
-      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small);
+      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small, p.Budget());
       switch (small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type) {
         case EMR_POLYBEZIER: p.PolyBezier(points); break;
         case EMR_POLYGON: p.Polygon(points); break;
@@ -408,6 +413,8 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
         const std::uint32_t count = region.U32();
         region.Skip(4 + 16);  // buffer size, bounds
         NeedItems(region, count, 16);
+        if (!p.Budget().Charge(TBudgetPart::ClipRects, count))
+          throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "region of too many rectangles");
         rects.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) rects.push_back(RectL(region));
       }
@@ -595,7 +602,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
 
 void TEmfReader::PlayRecords(std::span<const std::uint8_t> records, std::size_t at, bool plus, const TMetaRect& shown,
                              double pxPerMmX, double pxPerMmY, std::uint16_t handles) {
-  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY);
+  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY, budget_);
   objects_ = std::make_unique<TObjectTable>(handles);
   std::optional<TEmfPlusReader> plusReader;
   if (plus) plusReader.emplace(*player_, shown, pxPerMmX, pxPerMmY, nesting_);
@@ -606,6 +613,7 @@ void TEmfReader::PlayRecords(std::span<const std::uint8_t> records, std::size_t 
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
+    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
     at += size;
     if (plusReader) {
       if (type == EMR_GDICOMMENT && record.size() >= kRecordHead + 4) {
@@ -626,8 +634,8 @@ void TEmfReader::PlayRecords(std::span<const std::uint8_t> records, std::size_t 
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, int nesting) {
-  return TEmfReader(data, nesting).Read();
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget, int nesting) {
+  return TEmfReader(data, budget, nesting).Read();
 }
 
 }  // namespace metafile

@@ -9,20 +9,15 @@
 #include <span>
 #include <string>
 
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 
 namespace metafile {
 
-// The largest metafile read. Real drawings are far smaller. It bounds the
-// number of records (at least 6 bytes each), not the memory their drawing
-// takes: a record of a few bytes may stand for many points (a WMF region's
-// rectangle of 4 bytes becomes five points of a clip) or pixels (a 1-bit
-// bitmap's). The player's limits (MetafilePlayer.h) bound those.
-inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
-
-// nesting: how deep in other metafiles' images this one is held.
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, int nesting = 0);
-std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
+// Each reader charges `budget` with what it reads. nesting: how deep in
+// other metafiles' images this one is held.
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget, int nesting = 0);
+std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data, TBudget& budget);
 
 // A picture's width or height in screen pixels, rounded as MulDiv rounds;
 // a size beyond 32 bits is a damaged file.

@@ -150,8 +150,8 @@ void TObjectTable::Erase(std::size_t index) {
 
 // --- Mapping ---
 
-TPlayer::TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY)
-    : dc_(std::move(initial)), pixelsPerMmX_(pixelsPerMmX), pixelsPerMmY_(pixelsPerMmY) {}
+TPlayer::TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY, TBudget& budget)
+    : dc_(std::move(initial)), budget_(budget), pixelsPerMmX_(pixelsPerMmX), pixelsPerMmY_(pixelsPerMmY) {}
 
 TMetaTransform TPlayer::CurrentTransform() const {
   double sx = 1;
@@ -288,8 +288,8 @@ TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) const {
 void TPlayer::CountPoints(std::size_t points) {
   if (points > kMaxShapePoints)
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points in a shape");
-  totalPoints_ = pictures::CheckedAdd(totalPoints_, points);
-  if (totalPoints_ > kMaxTotalPoints) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
+  if (!budget_.Charge(TBudgetPart::Points, points))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
 }
 
 namespace {
@@ -340,7 +340,7 @@ void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::
                    const TMetaTransform& transform) {
   if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text && record.Kind != TMetaRecordKind::Blit)
     return;
-  if (list_.Records.size() >= kMaxDisplayRecords)
+  if (!budget_.Charge(TBudgetPart::Records, 1))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
   CheckFinite(transform);
@@ -682,7 +682,7 @@ void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode,
   if (info.Depth > kMaxClipSteps)
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "clip of too many steps");
   const TMetaPath kept = info.IsRect ? RectPath(info.Rect) : shape;
-  if (list_.Clips.size() >= kMaxDisplayRecords)
+  if (!budget_.Charge(TBudgetPart::Records, 1))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many clips");
   CountPoints(kept.Points.size());
   step.FirstPoint = Index(list_.Points.size());
@@ -753,9 +753,6 @@ void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TM
   blit.StretchMode = dc_.StretchMode;
   if (dib) {
     if (dib->Pixels.empty()) return;
-    bitmapPixels_ = pictures::CheckedAdd(bitmapPixels_, dib->Pixels.size());
-    if (bitmapPixels_ > kMaxBitmapPixels)
-      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
     blit.HasSource = true;
     blit.Alpha = dib->Alpha;
     blit.Width = dib->Width;
@@ -763,8 +760,6 @@ void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TM
     blit.FirstPixel = list_.Pixels.size();
     if (dibRows && dib->BottomUp) src.Top = dib->Height - src.Top - src.Bottom;
   }
-  if (list_.Blits.size() >= kMaxDisplayRecords)
-    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   TMetaRecord r = NewRecord(TMetaRecordKind::Blit);
   r.Stroke = false;
   r.Fill = true;
@@ -811,7 +806,7 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
 // --- Paints and pictures ---
 
 std::uint32_t TPlayer::AddPaint(const TMetaPaint& paint, std::span<const pictures::TColor> pixels) {
-  if (list_.Paints.size() >= kMaxDisplayRecords)
+  if (!budget_.Charge(TBudgetPart::Records, 1))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many paints");
   TMetaPaint kept = paint;
   CheckFinite(kept.Placement);
@@ -819,8 +814,7 @@ std::uint32_t TPlayer::AddPaint(const TMetaPaint& paint, std::span<const picture
     if (pictures::CheckedMul(static_cast<std::size_t>(std::max(kept.Width, 0)),
                              static_cast<std::size_t>(std::max(kept.Height, 0))) != pixels.size())
       throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "image paint of another size");
-    bitmapPixels_ = pictures::CheckedAdd(bitmapPixels_, pixels.size());
-    if (bitmapPixels_ > kMaxBitmapPixels)
+    if (!budget_.Charge(TBudgetPart::Pixels, pixels.size()))
       throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
     kept.FirstPixel = list_.Pixels.size();
     list_.Pixels.insert(list_.Pixels.end(), pixels.begin(), pixels.end());
@@ -834,11 +828,12 @@ void TPlayer::Picture(const TMetafile& picture, const TMetaRect& dest) {
   const TMetaDisplayList& inner = picture.List();
   const TMetaTransform place = picture.MapFrameTo(dest).Then(CurrentTransform());
   CheckFinite(place);
-  if (pictures::CheckedAdd(list_.Records.size(), inner.Records.size()) > kMaxDisplayRecords)
+  // Each drawing of it keeps a copy of everything it holds.
+  if (!budget_.Charge(TBudgetPart::Records, inner.Records.size() + inner.Clips.size() + inner.Paints.size()))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
-  CountPoints(inner.Points.size());
-  bitmapPixels_ = pictures::CheckedAdd(bitmapPixels_, inner.Pixels.size());
-  if (bitmapPixels_ > kMaxBitmapPixels)
+  if (!budget_.Charge(TBudgetPart::Points, inner.Points.size()))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
+  if (!budget_.Charge(TBudgetPart::Pixels, inner.Pixels.size()))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
   const std::size_t points = list_.Points.size();
   const std::size_t verbs = list_.Verbs.size();

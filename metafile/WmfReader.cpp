@@ -70,7 +70,7 @@ void ForEachRecord(std::span<const std::uint8_t> data, std::size_t start, F each
 
 class TWmfReader {
  public:
-  explicit TWmfReader(std::span<const std::uint8_t> data) : data_(data) {}
+  TWmfReader(std::span<const std::uint8_t> data, TBudget& budget) : data_(data), budget_(budget) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -79,6 +79,7 @@ class TWmfReader {
   void Blt(std::uint16_t function, pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
+  TBudget& budget_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
@@ -102,17 +103,22 @@ TMetaPen PenOf(std::uint16_t style, double width, pictures::TColor color) {
   return pen;
 }
 
-// A region object: its scans' rectangles.
-TRegionObject ReadRegion(pictures::ByteReader& r) {
+// A region object: its scans' rectangles, each scan and rectangle charged
+// to `budget` before it is read.
+TRegionObject ReadRegion(pictures::ByteReader& r, TBudget& budget) {
   r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
   const std::uint16_t scans = r.U16();
   r.Skip(2 + 8);  // widest scan, bounds
   TRegionObject region;
   for (std::uint16_t i = 0; i < scans; ++i) {
+    if (!budget.Charge(TBudgetPart::RegionScans, 1))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "regions of too many scans");
     const std::uint16_t count = r.U16();
     const double top = r.I16();
     const double bottom = r.I16();
     NeedItems(r, count, 2);
+    if (!budget.Charge(TBudgetPart::ClipRects, count / 2))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "regions of too many rectangles");
     for (std::uint16_t k = 0; k + 1 < count; k += 2) {
       const double left = r.I16();
       region.Rects.push_back({left, top, static_cast<double>(r.I16()), bottom});
@@ -166,7 +172,7 @@ void TWmfReader::Blt(std::uint16_t function, pictures::ByteReader& r) {
   }
   std::optional<TDib> dib;
   if (withBitmap && function != META_PATBLT) {
-    dib = ReadPackedDib(r.Bytes(r.Remaining()), kMaxBitmapPixels);
+    dib = ReadPackedDib(r.Bytes(r.Remaining()), player_->Budget());
     if (!dib) return;
   }
   player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, dib ? &*dib : nullptr,
@@ -223,7 +229,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
     case META_POLYLINE: {
       const std::int16_t count = r.I16();
       if (count < 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "negative point count");
-      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false);
+      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false, p.Budget());
       if (function == META_POLYGON)
         p.Polygon(points);
       else
@@ -240,7 +246,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
         counts.push_back(r.U16());
         total = pictures::CheckedAdd(total, counts.back());
       }
-      const std::vector<TMetaPoint> points = ReadPoints(r, total, false);
+      const std::vector<TMetaPoint> points = ReadPoints(r, total, false, p.Budget());
       p.PolyPolygon(points, counts);
       break;
     }
@@ -351,7 +357,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
     case META_CREATEPATTERNBRUSH:
     case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
     case META_CREATEPALETTE: Create(TOtherObject{}); break;
-    case META_CREATEREGION: Create(ReadRegion(r)); break;
+    case META_CREATEREGION: Create(ReadRegion(r, p.Budget())); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
@@ -424,10 +430,12 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   dc.MapMode = TMapMode::Anisotropic;
   dc.WindowOrg = dc.ViewportOrg = {frame.Left, frame.Top};
   dc.WindowExt = dc.ViewportExt = {frame.Width() != 0 ? frame.Width() : 1, frame.Height() != 0 ? frame.Height() : 1};
-  player_ = std::make_unique<TPlayer>(dc, 1, 1);
+  player_ = std::make_unique<TPlayer>(dc, 1, 1, budget_);
   objects_ = std::make_unique<TObjectTable>(objectCount);
-  ForEachRecord(data_, firstRecord,
-                [&](const TRecordView& record) { Play(record.Function, pictures::ByteReader(record.Params)); });
+  ForEachRecord(data_, firstRecord, [&](const TRecordView& record) {
+    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
+    Play(record.Function, pictures::ByteReader(record.Params));
+  });
 
   if (!placeable && !haveWindow) {
     if (!player_->DrawnBounds(frame)) frame = {};
@@ -440,6 +448,8 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data) { return TWmfReader(data).Read(); }
+std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data, TBudget& budget) {
+  return TWmfReader(data, budget).Read();
+}
 
 }  // namespace metafile

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "metafile/Budget.h"
+
 namespace qtface {
 
 // One figure of a shape; a closed figure joins its last point to its first.
@@ -84,14 +86,13 @@ double Length(const QPolygonF& points, bool closed);
 
 namespace qtface {
 
-class TDeadline;
 
 // The pixels of `area` whose centres the polygons fill under `rule`, found
 // row by row from each edge's crossings: it costs the rows each edge spans
 // and the pixels of a row, where a rasteriser that smooths or sorts costs
 // far more for polygons whose edges crowd every pixel. False, and `out`
-// unset, when the deadline passed first.
-bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, TDeadline& deadline,
+// unset, when the budget was spent first.
+bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, metafile::TBudget& budget,
                    QRegion& out);
 
 }  // namespace qtface

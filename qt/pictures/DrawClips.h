@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 
 namespace qtface::drawing {
@@ -14,7 +15,11 @@ namespace qtface::drawing {
 QPainterPath DevicePath(const metafile::TMetafile& metafile, const metafile::TMetaClip& c,
                         const metafile::TMetaTransform& toDevice);
 
-// The pixels a path fills within `everything`, as a region.
-QRegion RegionOf(const QPainterPath& path, const QRect& everything);
+// The pixels of `everything` whose centres the path fills, as a region, in
+// `out`: what QPainter fills of the path without smoothing. A path that is
+// a rectangle along the axes is taken as it is; any other is flattened, cut
+// to the area and found row by row, so that it costs the pixels it covers
+// and the edges that reach them. False when the budget was spent first.
+bool RegionOf(const QPainterPath& path, const QRect& everything, metafile::TBudget& budget, QRegion& out);
 
 }  // namespace qtface::drawing

@@ -20,7 +20,7 @@ int RoundedPixels(double v, double most) { return static_cast<int>(std::lround(s
 }  // namespace
 
 const TRealisedFont* TFontCache::Find(const metafile::TMetaFont& f, double yScale, double xScale, QPaintDevice* device,
-                                      TDeadline& deadline) {
+                                      metafile::TBudget& budget) {
   double pixels = std::fabs(f.Height) * yScale;
   if (f.Height == 0) pixels = kDefaultFontPixels;
   const TFontKey key{f.FaceName,
@@ -32,7 +32,7 @@ const TRealisedFont* TFontCache::Find(const metafile::TMetaFont& f, double yScal
                      f.Underline,
                      f.StrikeOut};
   if (auto found = fonts_.find(key); found != fonts_.end()) return &found->second;
-  if (deadline.Passed()) return nullptr;
+  if (budget.Passed()) return nullptr;
   QFont font;
   if (!f.FaceName.empty())
     font.setFamily(QString::fromUtf16(f.FaceName.data(), static_cast<qsizetype>(f.FaceName.size())));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "metafile/Metafile.h"
-#include "qt/pictures/DrawDeadline.h"
+#include "metafile/Budget.h"
 
 class QPaintDevice;
 
@@ -35,7 +35,7 @@ class TFontCache {
   // The font `f` at the mapping's scales on `device`; null when the deadline
   // passed before a new one was realised.
   const TRealisedFont* Find(const metafile::TMetaFont& f, double yScale, double xScale, QPaintDevice* device,
-                            TDeadline& deadline);
+                            metafile::TBudget& budget);
 
  private:
   std::map<TFontKey, TRealisedFont> fonts_;

@@ -68,7 +68,7 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
     // So crowded that smoothing shows nothing and Qt's rasteriser would take
     // seconds: the covered pixels, found row by row, are filled instead.
     QRegion covered;
-    if (!qtface::CoveredPixels(polygons, rule, clip.toAlignedRect(), deadline_, covered)) return false;
+    if (!qtface::CoveredPixels(polygons, rule, clip.toAlignedRect(), budget_, covered)) return false;
     painter_.save();
     painter_.setClipRegion(covered, Qt::IntersectClip);
     painter_.fillRect(covered.boundingRect(), brush);
@@ -89,6 +89,7 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
 }
 
 bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip) {
+  if (!budget_.Charge(metafile::TBudgetPart::Points, static_cast<std::size_t>(outline.elementCount()))) return false;
   std::vector<TFigure> figures;
   qtface::TFigureBuilder builder(clip, figures, kMaxCurveSteps);
   AddPath(builder, outline);
@@ -155,7 +156,7 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMeta
   // as far as the budget goes.
   for (std::size_t from = 0; from < pieces.size(); from += kPiecesPerBatch) {
     const std::size_t to = std::min(pieces.size(), from + kPiecesPerBatch);
-    if (deadline_.Passed()) return false;
+    if (budget_.Passed()) return false;
     if (cosmetic) {
       // Qt's own stroker draws one-pixel lines quickly and exactly; each run
       // keeps the dash pattern where it stood on the whole outline.
@@ -206,6 +207,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
     if (style.Brush.Style != metafile::TMetaBrushStyle::Null) style.Brush.Style = metafile::TMetaBrushStyle::Solid;
   }
   const std::span<const TMetaPoint> points = metafile_.PointsOf(r);
+  if (!budget_.Charge(metafile::TBudgetPart::Points, points.size())) return false;
   const bool fill = r.Fill && style.Brush.Style != metafile::TMetaBrushStyle::Null;
   const bool stroke = r.Stroke && style.Pen.Style != metafile::TMetaPenStyle::Null;
   const double scale = std::sqrt(std::fabs(m.M11 * m.M22 - m.M12 * m.M21));

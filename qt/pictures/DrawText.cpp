@@ -8,6 +8,13 @@
 #include "qt/pictures/MetafileDrawing.h"
 
 namespace qtface::drawing {
+namespace {
+
+// Characters of unspaced text laid out and drawn at once: more than a line
+// of a drawing holds, so that real text keeps its kerning whole.
+constexpr qsizetype kCharsPerRun = 256;
+
+}  // namespace
 
 bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible) {
   const metafile::TMetaStyle& style = metafile_.StyleOf(r);
@@ -34,7 +41,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   const metafile::TMetaFont& metaFont = metafile_.FontOf(r);
   const double xScale = std::hypot(m.M11, m.M12);
   const double yScale = std::hypot(m.M21, m.M22);
-  const TRealisedFont* font = fonts_.Find(metaFont, yScale, xScale, painter_.device(), deadline_);
+  const TRealisedFont* font = fonts_.Find(metaFont, yScale, xScale, painter_.device(), budget_);
   if (font == nullptr) return false;
   const QString text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(chars.size()));
 
@@ -46,6 +53,14 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   const QRectF seen = toText.mapRect(visible);
 
   std::vector<double> offsets;  // x of each UTF-16 unit along the baseline, when the file spaces them
+  // Text the file does not space is laid out and drawn in runs, each at the
+  // sum of the widths before it: a line of 32,767 characters costs the runs
+  // that can be seen, and the budget is checked between runs.
+  struct TRun {
+    qsizetype From, Length;
+    double At, Width;
+  };
+  std::vector<TRun> runs;
   double width = 0;
   if (!advances.empty()) {
     offsets.reserve(advances.size());
@@ -54,9 +69,16 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       width += a * xScale;
     }
   } else {
-    // Laying out and drawing the whole string costs its length.
-    if (deadline_.Passed()) return false;
-    width = QFontMetricsF(font->Font, painter_.device()).horizontalAdvance(text);
+    const QFontMetricsF metrics(font->Font, painter_.device());
+    for (qsizetype from = 0; from < text.size();) {
+      if (budget_.Passed()) return false;
+      qsizetype n = std::min(kCharsPerRun, text.size() - from);
+      if (from + n < text.size() && text[from + n - 1].isHighSurrogate()) ++n;
+      const double w = n == text.size() ? metrics.horizontalAdvance(text) : metrics.horizontalAdvance(text.mid(from, n));
+      runs.push_back({from, n, width, w});
+      width += w;
+      from += n;
+    }
   }
   double x = 0;
   if (r.HAlign == metafile::TMetaHAlign::Center) x = -width / 2;
@@ -89,7 +111,15 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   painter_.setBackgroundMode(Qt::TransparentMode);
   bool ok = true;
   if (offsets.empty()) {
-    painter_.drawText(QPointF(x, baseline), text);
+    for (const TRun& run : runs) {
+      const double at = x + run.At;
+      if (at + run.Width + slack < seen.left() || at - slack > seen.right()) continue;
+      if (budget_.Passed() || !budget_.Charge(metafile::TBudgetPart::Glyphs, static_cast<std::size_t>(run.Length))) {
+        ok = false;
+        break;
+      }
+      painter_.drawText(QPointF(at, baseline), runs.size() == 1 ? text : text.mid(run.From, run.Length));
+    }
   } else {
     for (qsizetype i = 0; i < text.size(); ++i) {
       qsizetype n = 1;
@@ -103,7 +133,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       const double at = x + offsets[static_cast<std::size_t>(i)];
       const double reach = std::max(std::fabs(advances[static_cast<std::size_t>(i)] * xScale), font->Em) + slack;
       if (at + reach >= seen.left() && at - slack <= seen.right()) {
-        if (deadline_.Passed()) {
+        if (budget_.Passed() || !budget_.Charge(metafile::TBudgetPart::Glyphs, static_cast<std::size_t>(n))) {
           ok = false;
           break;
         }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -16,7 +17,7 @@
 
 #include "metafile/Metafile.h"
 #include "qt/pictures/ClipGeometry.h"
-#include "qt/pictures/DrawDeadline.h"
+#include "metafile/Budget.h"
 #include "qt/pictures/DrawFonts.h"
 
 namespace qtface::drawing {
@@ -63,18 +64,26 @@ struct TExtent {
 
 class TDrawing {
  public:
-  TDrawing(QPainter& painter, const TMetafile& metafile, TDeadline& deadline, std::size_t records)
-      : painter_(painter), metafile_(metafile), deadline_(deadline), records_(records) {}
-  // Returns the records drawn: all, unless the time ran out.
+  TDrawing(QPainter& painter, const TMetafile& metafile, metafile::TBudget& budget, std::size_t records)
+      : painter_(painter), metafile_(metafile), budget_(budget), records_(records) {}
+  // Returns the records drawn: all, unless the budget was spent.
   std::size_t Run(const QRectF& target);
+  // The same a record at a time: Begin, then Record for each in turn, so
+  // that two drawings can share one budget record by record. Begin is
+  // false when nothing can be seen; Record false once the budget is spent.
+  bool Begin(const QRectF& target);
+  bool Record(std::size_t index);
 
  private:
-  // Each returns false when the time ran out: nothing more is drawn.
+  // Each returns false when the budget was spent: nothing more is drawn.
+  // A record's points, clip rectangles and glyphs are charged before they
+  // are drawn, and the time is checked between its steps.
   bool Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
   bool Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
   bool Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
-  // The clip `index` in device pixels, `toDevice` taking picture units there.
-  const QRegion& ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything);
+  // The clip `index` in device pixels, `toDevice` taking picture units
+  // there; null when the budget was spent first.
+  const QRegion* ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything);
   bool Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush);
   // The outline is cut to `clip`; a wide pen's own outline, filled, to `fillClip`.
   bool Stroke(const std::vector<TFigure>& figures, const metafile::TMetaStyle& style, double width, double scale,
@@ -84,8 +93,19 @@ class TDrawing {
 
   QPainter& painter_;
   const TMetafile& metafile_;
-  TDeadline& deadline_;
+  metafile::TBudget& budget_;
   std::size_t records_;
+  // What Begin finds: the frame onto the target, the painter's own
+  // transform and clip, what can be seen of the target.
+  TMetaTransform toTarget_;
+  QTransform outer_;
+  TMetaTransform outerMap_;
+  QRegion baseClip_;
+  QRectF seen_;
+  QRect everything_;
+  // The clip in force, and what can be seen through it.
+  std::uint32_t clip_ = 0;
+  QRectF visible_;
   TFontCache fonts_;
   std::vector<std::pair<std::uint32_t, QRegion>> clips_;
   int exact_ = 0;  // drawing with a raster operation: no point is dropped

@@ -12,60 +12,65 @@
 namespace qtface::drawing {
 
 std::size_t TDrawing::Run(const QRectF& target) {
+  if (!Begin(target)) return 0;
+  const std::size_t count = std::min(metafile_.Records().size(), records_);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!Record(i)) return i;
+  return count;
+}
+
+bool TDrawing::Begin(const QRectF& target) {
   const metafile::TMetaRect to{target.left(), target.top(), target.right(), target.bottom()};
-  const TMetaTransform toTarget = metafile_.MapFrameTo(to);
-  if (toTarget.M11 == 0 || toTarget.M22 == 0) return 0;
+  toTarget_ = metafile_.MapFrameTo(to);
+  if (toTarget_.M11 == 0 || toTarget_.M22 == 0) return false;
 
   painter_.setRenderHint(QPainter::Antialiasing, true);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
-  const QTransform outer = painter_.transform();
-  const TMetaTransform outerMap{outer.m11(), outer.m12(), outer.m21(), outer.m22(), outer.dx(), outer.dy()};
+  outer_ = painter_.transform();
+  outerMap_ = {outer_.m11(), outer_.m12(), outer_.m21(), outer_.m22(), outer_.dx(), outer_.dy()};
   painter_.setClipRect(target, Qt::IntersectClip);
-  const QRegion baseClip = painter_.clipRegion();
+  baseClip_ = painter_.clipRegion();
   // What can be seen, in the coordinates the records are drawn in: the
   // target under the painter's own transform, within its clip and device.
-  const QRectF seen = outer.mapRect(painter_.clipBoundingRect()).intersected(QRectF(painter_.window()));
-  if (seen.isEmpty()) return 0;
-  const QRect everything = seen.toAlignedRect();
+  seen_ = outer_.mapRect(painter_.clipBoundingRect()).intersected(QRectF(painter_.window()));
+  if (seen_.isEmpty()) return false;
+  everything_ = seen_.toAlignedRect();
+  clip_ = 0;
+  visible_ = seen_;
+  return true;
+}
 
-  std::uint32_t clip = 0;
-  QRectF visible = seen;
-  const std::vector<TMetaRecord>& records = metafile_.Records();
-  const std::size_t count = std::min(records.size(), records_);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (deadline_.Passed()) return i;
-    const TMetaRecord& r = records[i];
-    const metafile::TMetaStyle& style = metafile_.StyleOf(r);
-    if (style.Clip != clip) {
-      painter_.setTransform(outer);
-      painter_.setClipRegion(baseClip);
-      visible = seen;
-      if (style.Clip != 0) {
-        painter_.setTransform(QTransform());
-        const QRegion& region = ClipRegion(style.Clip, toTarget.Then(outerMap), everything);
-        painter_.setClipRegion(region, Qt::IntersectClip);
-        visible = seen.intersected(QRectF(region.boundingRect()));
-      }
-      clip = style.Clip;
+bool TDrawing::Record(std::size_t index) {
+  if (budget_.Passed()) return false;
+  const TMetaRecord& r = metafile_.Records()[index];
+  const metafile::TMetaStyle& style = metafile_.StyleOf(r);
+  if (style.Clip != clip_) {
+    painter_.setTransform(outer_);
+    painter_.setClipRegion(baseClip_);
+    visible_ = seen_;
+    clip_ = 0;
+    if (style.Clip != 0) {
+      painter_.setTransform(QTransform());
+      const QRegion* region = ClipRegion(style.Clip, toTarget_.Then(outerMap_), everything_);
+      if (region == nullptr) return false;
+      painter_.setClipRegion(*region, Qt::IntersectClip);
+      visible_ = seen_.intersected(QRectF(region->boundingRect()));
     }
-    if (visible.isEmpty()) continue;
-    // Records are drawn in the painter's device coordinates from here: its
-    // own transform, if any, comes last.
-    const TMetaTransform m = metafile_.TransformOf(r).Then(toTarget).Then(outerMap);
-    painter_.setTransform(QTransform());
-    bool more = true;
-    switch (r.Kind) {
-      case metafile::TMetaRecordKind::Text:
-        more = Text(r, m, visible);
-        break;
-      case metafile::TMetaRecordKind::Blit:
-        more = Blit(r, m, visible);
-        break;
-      default: more = Shape(r, m, visible); break;
-    }
-    if (!more) return i;
+    clip_ = style.Clip;
   }
-  return count;
+  if (visible_.isEmpty()) return true;
+  // Records are drawn in the painter's device coordinates from here: its
+  // own transform, if any, comes last.
+  const TMetaTransform m = metafile_.TransformOf(r).Then(toTarget_).Then(outerMap_);
+  painter_.setTransform(QTransform());
+  switch (r.Kind) {
+    case metafile::TMetaRecordKind::Text:
+      return Text(r, m, visible_);
+    case metafile::TMetaRecordKind::Blit:
+      return Blit(r, m, visible_);
+    default:
+      return Shape(r, m, visible_);
+  }
 }
 
 }  // namespace qtface::drawing
@@ -73,17 +78,17 @@ std::size_t TDrawing::Run(const QRectF& target) {
 namespace qtface {
 
 std::size_t PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target,
-                          TDeadline& deadline, std::size_t records) {
+                          metafile::TBudget& budget, std::size_t records) {
   if (target.isEmpty()) return 0;
   painter.save();
-  const std::size_t drawn = drawing::TDrawing(painter, metafile, deadline, records).Run(target);
+  const std::size_t drawn = drawing::TDrawing(painter, metafile, budget, records).Run(target);
   painter.restore();
   return drawn;
 }
 
 void PaintMetafile(QPainter& painter, const metafile::TMetafile& metafile, const QRectF& target) {
-  TDeadline deadline;
-  PaintMetafile(painter, metafile, target, deadline);
+  metafile::TBudget budget;
+  PaintMetafile(painter, metafile, target, budget);
 }
 
 bool CombinesBits(const metafile::TMetafile& metafile) {

@@ -148,7 +148,7 @@ TEST(HostileDrawing, TheDeadlineEndsTheDrawingWhereItPasses) {
   image.fill(kGround);
   QPainter painter(&image);
   // The deadline passes at the second record's check: the red square is drawn.
-  qtface::TDeadline deadline = qtface::TDeadline::AfterChecks(1);
+  metafile::TBudget deadline = metafile::TBudget::AfterChecks(1);
   EXPECT_EQ(qtface::PaintMetafile(painter, *metafile, QRectF(0, 0, 100, 100), deadline), 1u);
   painter.end();
   EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0)) << "drawn before the deadline passed";

@@ -20,7 +20,7 @@
 #include "qt/pictures/MetafileRaster.h"
 #include "qt/pictures/PictureDrawing.h"
 #include "runtime/components/Picture.h"
-#include "tests/HostileMetafiles.h"
+#include "tests/metafile/HostileMetafiles.h"
 #include "tests/PngBuilder.h"
 #include "tests/TestSupport.h"
 

@@ -38,6 +38,7 @@ set(rules
   # Tests, benchmarks and fuzzers reach into every layer.
   "tests:**"
   "tests/pictures:**"
+  "tests/metafile:**"
   "tests/qt:**"
   "tests/runtime:**"
   "bench:**"

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/HostileMetafiles.h"
+#include "tests/metafile/HostileMetafiles.h"
 #include "tests/PngBuilder.h"
 
 namespace {

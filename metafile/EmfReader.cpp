@@ -11,6 +11,7 @@
 #include "metafile/MetafileBitmap.h"
 #include "metafile/MetafilePlayer.h"
 #include "metafile/MetafileRecords.h"
+#include "metafile/RecordTypes.h"
 
 namespace metafile {
 namespace {
@@ -32,81 +33,6 @@ constexpr double kMaxPixelsPerMm = 400;  // 10,160 dpi
 constexpr double kMaxPixelAspect = 4;
 constexpr double kHundredthsMmPerInch = 2540;
 constexpr std::uint32_t kStockObject = 0x80000000;
-
-enum : std::uint32_t {
-  EMR_HEADER = 1,
-  EMR_POLYBEZIER = 2,
-  EMR_POLYGON = 3,
-  EMR_POLYLINE = 4,
-  EMR_POLYBEZIERTO = 5,
-  EMR_POLYLINETO = 6,
-  EMR_POLYPOLYLINE = 7,
-  EMR_POLYPOLYGON = 8,
-  EMR_SETWINDOWEXTEX = 9,
-  EMR_SETWINDOWORGEX = 10,
-  EMR_SETVIEWPORTEXTEX = 11,
-  EMR_SETVIEWPORTORGEX = 12,
-  EMR_EOF = 14,
-  EMR_SETMAPMODE = 17,
-  EMR_SETBKMODE = 18,
-  EMR_SETPOLYFILLMODE = 19,
-  EMR_SETROP2 = 20,
-  EMR_SETSTRETCHBLTMODE = 21,
-  EMR_SETTEXTALIGN = 22,
-  EMR_SETTEXTCOLOR = 24,
-  EMR_SETBKCOLOR = 25,
-  EMR_MOVETOEX = 27,
-  EMR_EXCLUDECLIPRECT = 29,
-  EMR_INTERSECTCLIPRECT = 30,
-  EMR_SCALEVIEWPORTEXTEX = 31,
-  EMR_SCALEWINDOWEXTEX = 32,
-  EMR_SAVEDC = 33,
-  EMR_RESTOREDC = 34,
-  EMR_SETWORLDTRANSFORM = 35,
-  EMR_MODIFYWORLDTRANSFORM = 36,
-  EMR_SELECTOBJECT = 37,
-  EMR_CREATEPEN = 38,
-  EMR_CREATEBRUSHINDIRECT = 39,
-  EMR_DELETEOBJECT = 40,
-  EMR_ELLIPSE = 42,
-  EMR_RECTANGLE = 43,
-  EMR_ROUNDRECT = 44,
-  EMR_ARC = 45,
-  EMR_CHORD = 46,
-  EMR_PIE = 47,
-  EMR_CREATEPALETTE = 49,
-  EMR_LINETO = 54,
-  EMR_ARCTO = 55,
-  EMR_SETARCDIRECTION = 57,
-  EMR_BEGINPATH = 59,
-  EMR_ENDPATH = 60,
-  EMR_CLOSEFIGURE = 61,
-  EMR_FILLPATH = 62,
-  EMR_STROKEANDFILLPATH = 63,
-  EMR_STROKEPATH = 64,
-  EMR_SELECTCLIPPATH = 67,
-  EMR_ABORTPATH = 68,
-  EMR_EXTSELECTCLIPRGN = 75,
-  EMR_BITBLT = 76,
-  EMR_STRETCHBLT = 77,
-  EMR_SETDIBITSTODEVICE = 80,
-  EMR_STRETCHDIBITS = 81,
-  EMR_EXTCREATEFONTINDIRECTW = 82,
-  EMR_EXTTEXTOUTA = 83,
-  EMR_EXTTEXTOUTW = 84,
-  EMR_POLYBEZIER16 = 85,
-  EMR_POLYGON16 = 86,
-  EMR_POLYLINE16 = 87,
-  EMR_POLYBEZIERTO16 = 88,
-  EMR_POLYLINETO16 = 89,
-  EMR_POLYPOLYLINE16 = 90,
-  EMR_POLYPOLYGON16 = 91,
-  EMR_CREATEMONOBRUSH = 93,
-  EMR_CREATEDIBPATTERNBRUSHPT = 94,
-  EMR_EXTCREATEPEN = 95,
-  EMR_CREATECOLORSPACE = 99,
-  EMR_CREATECOLORSPACEW = 122,
-};
 
 // ExtTextOut options beyond opaque and clipped.
 constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph indices of the font
@@ -153,7 +79,7 @@ TMetaPenStyle PenStyleOf(std::uint32_t style) {
 
 class TEmfReader {
  public:
-  explicit TEmfReader(std::span<const std::uint8_t> data) : data_(data) {}
+  TEmfReader(std::span<const std::uint8_t> data, TBudget& budget) : data_(data), budget_(budget) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -170,6 +96,7 @@ class TEmfReader {
   TMetaFont ReadLogFont(pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
+  TBudget& budget_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
@@ -242,10 +169,11 @@ std::optional<TDib> TEmfReader::Bitmap(const pictures::ByteReader& whole, std::u
     all.Seek(at);
     return all.Bytes(bytes);
   };
-  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), kMaxBitmapPixels);
+  return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), player_->Budget());
 }
 
 void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint destSize = PointL(r);
@@ -266,6 +194,7 @@ void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures
 }
 
 void TEmfReader::DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;  // draws nothing in a path: its bitmap is not decoded
   r.Skip(16);  // bounds
   const TMetaPoint dest = PointL(r);
   const TMetaPoint src = PointL(r);
@@ -304,7 +233,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
   }
   if (sum != total)
     throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "polygon counts disagree with the total");
-  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small);
+  const std::vector<TMetaPoint> points = ReadPoints(r, total, !small, player_->Budget());
   if (polygon)
     player_->PolyPolygon(points, counts);
   else
@@ -312,6 +241,7 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
 }
 
 void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide) {
+  if (player_->InPath()) return;  // draws nothing in a path (TPlayer::Text)
   r.Skip(16);  // bounds
   r.Skip(12);  // graphics mode and the x and y scales of the GM_COMPATIBLE mode, not used
   const TMetaPoint origin = PointL(r);
@@ -374,7 +304,7 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
     case EMR_POLYLINETO16: {
       const bool small = type >= EMR_POLYBEZIER16;
       r.Skip(16);  // bounds
-      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small);
+      const std::vector<TMetaPoint> points = ReadPoints(r, r.U32(), !small, p.Budget());
       switch (small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type) {
         case EMR_POLYBEZIER: p.PolyBezier(points); break;
         case EMR_POLYGON: p.Polygon(points); break;
@@ -474,6 +404,8 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
         const std::uint32_t count = region.U32();
         region.Skip(4 + 16);  // buffer size, bounds
         NeedItems(region, count, 16);
+        if (!p.Budget().Charge(TBudgetPart::ClipRects, count))
+          throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "region of too many rectangles");
         rects.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i) rects.push_back(RectL(region));
       }
@@ -634,7 +566,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     height = ScreenPixels(bounds.Height() * kScreenPixelsPerInch / (pxPerMmY * 25.4));
   }
 
-  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY);
+  player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY, budget_);
   objects_ = std::make_unique<TObjectTable>(handles);
 
   const std::span<const std::uint8_t> records = data_.first(totalBytes);
@@ -646,6 +578,7 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
+    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
     Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
     at += size;
   }
@@ -656,6 +589,8 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data) { return TEmfReader(data).Read(); }
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget) {
+  return TEmfReader(data, budget).Read();
+}
 
 }  // namespace metafile

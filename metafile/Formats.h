@@ -9,20 +9,14 @@
 #include <span>
 #include <string>
 
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 
 namespace metafile {
 
-// The largest metafile read. Real drawings are far smaller. The display list
-// takes memory in proportion to the file: 36 bytes a record and 16 a point,
-// so five times the 14 bytes of a WMF rectangle, seven times the 10 of a WMF
-// line, and at most a little over twelve times the 22 of a WMF pie, whose
-// whole ellipse becomes fourteen points of Bézier curves. It also bounds
-// the number of records: at least 6 bytes each.
-inline constexpr std::size_t kMaxMetafileBytes = std::size_t{64} << 20;
-
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data);
-std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data);
+// Each reader charges `budget` with what it reads.
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget);
+std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data, TBudget& budget);
 
 // A picture's width or height in screen pixels, rounded as MulDiv rounds;
 // a size beyond 32 bits is a damaged file.

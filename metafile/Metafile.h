@@ -117,8 +117,24 @@ struct TMetaFont {
 // (two control points and the end point), Close none.
 enum class TMetaVerb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
 
-// SetROP2's modes: R2_BLACK 1 .. R2_WHITE 16; R2_COPYPEN draws plainly.
-inline constexpr std::uint8_t kR2CopyPen = 13;
+// SetROP2's binary raster operations, as GDI numbers them: how a pen or a
+// brush (P) combines with the pixels under it (D). R2_COPYPEN draws plainly.
+inline constexpr std::uint8_t kR2Black = 1;         // 0
+inline constexpr std::uint8_t kR2NotMergePen = 2;   // ~(P | D)
+inline constexpr std::uint8_t kR2MaskNotPen = 3;    // ~P & D
+inline constexpr std::uint8_t kR2NotCopyPen = 4;    // ~P
+inline constexpr std::uint8_t kR2MaskPenNot = 5;    // P & ~D
+inline constexpr std::uint8_t kR2Not = 6;           // ~D
+inline constexpr std::uint8_t kR2XorPen = 7;        // P ^ D
+inline constexpr std::uint8_t kR2NotMaskPen = 8;    // ~(P & D)
+inline constexpr std::uint8_t kR2MaskPen = 9;       // P & D
+inline constexpr std::uint8_t kR2NotXorPen = 10;    // ~(P ^ D)
+inline constexpr std::uint8_t kR2Nop = 11;          // D
+inline constexpr std::uint8_t kR2MergeNotPen = 12;  // ~P | D
+inline constexpr std::uint8_t kR2CopyPen = 13;      // P
+inline constexpr std::uint8_t kR2MergePenNot = 14;  // P | ~D
+inline constexpr std::uint8_t kR2MergePen = 15;     // P | D
+inline constexpr std::uint8_t kR2White = 16;        // 1
 
 enum class TMetaFillRule : std::uint8_t { Alternate, Winding };
 enum class TMetaHAlign : std::uint8_t { Left, Center, Right };
@@ -242,6 +258,7 @@ class TMetafile final : public pictures::TGraphic {
   pictures::TGraphicKind Kind() const override { return pictures::TGraphicKind::Metafile; }
   std::int32_t Width() const override { return width_; }
   std::int32_t Height() const override { return height_; }
+  bool Enhanced() const override { return format_ == MetafileFormat::Enhanced; }
 
   MetafileFormat Format() const { return format_; }
   const TMetaRect& Frame() const { return frame_; }

@@ -10,10 +10,10 @@ namespace metafile {
 namespace {
 
 std::optional<TDib> Decode(const pictures::DibFormat& format, std::span<const std::uint8_t> bits,
-                           std::size_t pixelsLeft) {
+                           TBudget& budget) {
   const auto w = static_cast<std::size_t>(format.Width);
   const auto h = static_cast<std::size_t>(format.Height);
-  if (pictures::CheckedMul(w, h) > pixelsLeft)
+  if (!budget.Charge(TBudgetPart::Pixels, pictures::CheckedMul(w, h)))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
   TDib dib;
   dib.Width = format.Width;
@@ -52,21 +52,21 @@ std::optional<TDib> Unless(Read read) {
 }  // namespace
 
 std::optional<TDib> ReadMetafileDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                    std::size_t pixelsLeft) {
+                                    TBudget& budget) {
   return Unless([&] {
     pictures::ByteReader r(info);
     const pictures::DibFormat format = pictures::ReadDibHeader(r, info.size());
-    return Decode(format, bits, pixelsLeft);
+    return Decode(format, bits, budget);
   });
 }
 
-std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, std::size_t pixelsLeft) {
+std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, TBudget& budget) {
   return Unless([&] {
     pictures::ByteReader r(dib);
     const pictures::DibFormat format = pictures::ReadDibHeader(r, std::nullopt);
     if (format.PixelsAt > dib.size())
       throw pictures::DecodeError(pictures::DecodeFailure::Truncated, "bitmap rows outside their record");
-    return Decode(format, dib.subspan(format.PixelsAt), pixelsLeft);
+    return Decode(format, dib.subspan(format.PixelsAt), budget);
   });
 }
 

@@ -7,14 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "metafile/Budget.h"
 #include "pictures/Canvas.h"
 
 namespace metafile {
-
-// Pixels of all the bitmaps one metafile keeps, decoded (4 bytes each, so
-// 64 MiB): a drawing's photos and fills, a 4,000 x 4,000 photo among them,
-// where a 64 MiB file of 1-bit bitmaps would otherwise become 2 GiB.
-inline constexpr std::size_t kMaxBitmapPixels = std::size_t{1} << 24;
 
 struct TDib {
   std::int32_t Width = 0;
@@ -27,10 +23,11 @@ struct TDib {
 // `bits` (pixelsAt: where the rows start, counted from the info header, when
 // they follow it in one block). Nothing for a variant this program does not
 // read (an embedded JPEG or PNG): that record draws nothing. Throws
-// DecodeError for a damaged one, and TooLarge when `pixelsLeft` is exceeded.
+// DecodeError for a damaged one, and TooLarge when its pixels are more than
+// is left of the budget's; they are charged to it before they are decoded.
 std::optional<TDib> ReadMetafileDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                                    std::size_t pixelsLeft);
+                                    TBudget& budget);
 // The same for a DIB held in one block: info header, palette, rows.
-std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, std::size_t pixelsLeft);
+std::optional<TDib> ReadPackedDib(std::span<const std::uint8_t> dib, TBudget& budget);
 
 }  // namespace metafile

@@ -150,8 +150,8 @@ void TObjectTable::Erase(std::size_t index) {
 
 // --- Mapping ---
 
-TPlayer::TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY)
-    : dc_(std::move(initial)), pixelsPerMmX_(pixelsPerMmX), pixelsPerMmY_(pixelsPerMmY) {}
+TPlayer::TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY, TBudget& budget)
+    : dc_(std::move(initial)), budget_(budget), pixelsPerMmX_(pixelsPerMmX), pixelsPerMmY_(pixelsPerMmY) {}
 
 TMetaTransform TPlayer::CurrentTransform() const {
   double sx = 1;
@@ -193,7 +193,7 @@ void TPlayer::SetPolyFillMode(std::uint32_t mode) {
 }
 
 void TPlayer::SetRop2(std::uint32_t mode) {
-  if (mode >= 1 && mode <= 16) dc_.Rop2 = static_cast<std::uint8_t>(mode);
+  if (mode >= kR2Black && mode <= kR2White) dc_.Rop2 = static_cast<std::uint8_t>(mode);
 }
 
 void TPlayer::SetStretchBltMode(std::uint32_t mode) {
@@ -288,8 +288,8 @@ TMetaRecord TPlayer::NewRecord(TMetaRecordKind kind) const {
 void TPlayer::CountPoints(std::size_t points) {
   if (points > kMaxShapePoints)
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points in a shape");
-  totalPoints_ = pictures::CheckedAdd(totalPoints_, points);
-  if (totalPoints_ > kMaxTotalPoints) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
+  if (!budget_.Charge(TBudgetPart::Points, points))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
 }
 
 namespace {
@@ -339,7 +339,7 @@ void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::
                    const TMetaTransform& transform) {
   if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text && record.Kind != TMetaRecordKind::Blit)
     return;
-  if (list_.Records.size() >= kMaxDisplayRecords)
+  if (!budget_.Charge(TBudgetPart::Records, 1))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
   CheckFinite(transform);
@@ -681,7 +681,7 @@ void TPlayer::Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode,
   if (info.Depth > kMaxClipSteps)
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "clip of too many steps");
   const TMetaPath kept = info.IsRect ? RectPath(info.Rect) : shape;
-  if (list_.Clips.size() >= kMaxDisplayRecords)
+  if (!budget_.Charge(TBudgetPart::Records, 1))
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many clips");
   CountPoints(kept.Points.size());
   step.FirstPoint = Index(list_.Points.size());
@@ -752,17 +752,12 @@ void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TM
   blit.StretchMode = dc_.StretchMode;
   if (dib) {
     if (dib->Pixels.empty()) return;
-    bitmapPixels_ = pictures::CheckedAdd(bitmapPixels_, dib->Pixels.size());
-    if (bitmapPixels_ > kMaxBitmapPixels)
-      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
     blit.HasSource = true;
     blit.Width = dib->Width;
     blit.Height = dib->Height;
     blit.FirstPixel = list_.Pixels.size();
     if (dibRows && dib->BottomUp) src.Top = dib->Height - src.Top - src.Bottom;
   }
-  if (list_.Blits.size() >= kMaxDisplayRecords)
-    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
   TMetaRecord r = NewRecord(TMetaRecordKind::Blit);
   r.Stroke = false;
   r.Fill = true;

@@ -12,18 +12,12 @@
 #include <variant>
 #include <vector>
 
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafileBitmap.h"
 
 namespace metafile {
 
-// Drawing records kept: beyond this a "drawing" is no longer a picture one
-// draws but a dump, and the list would pass a few hundred megabytes.
-inline constexpr std::size_t kMaxDisplayRecords = 1'000'000;
-// Points in one shape (a polyline, polygon set or path).
-inline constexpr std::size_t kMaxShapePoints = 1'000'000;
-// Points in the whole display list (256 MB of coordinates).
-inline constexpr std::size_t kMaxTotalPoints = 16'000'000;
 // Polygons in one poly-polygon record.
 inline constexpr std::size_t kMaxPolygons = 100'000;
 // Characters in one text record: one line of a drawing; GDI itself refuses
@@ -115,10 +109,15 @@ inline constexpr std::uint32_t kEtoClipped = 0x04;
 class TPlayer {
  public:
   // pixelsPerMm: the reference device's resolution, for the fixed mapping
-  // modes of EMF.
-  TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY);
+  // modes of EMF. What is played is charged to `budget`: records, clip
+  // steps and points, each refused with TooLarge once it runs out.
+  TPlayer(TDcState initial, double pixelsPerMmX, double pixelsPerMmY, TBudget& budget);
 
   TDcState& Dc() { return dc_; }
+  TBudget& Budget() { return budget_; }
+  // Inside a path bracket: nothing but the path's figures is drawn, so a
+  // reader need not decode what a record would draw.
+  bool InPath() const { return inPath_; }
   // Logical units to picture units under the current state.
   TMetaTransform CurrentTransform() const;
 
@@ -126,7 +125,7 @@ class TPlayer {
   // does not know leaves the mode as it was.
   void SetBkMode(std::uint32_t mode);          // TRANSPARENT 1, OPAQUE 2
   void SetPolyFillMode(std::uint32_t mode);    // ALTERNATE 1, WINDING 2
-  void SetRop2(std::uint32_t mode);            // R2_BLACK 1 to R2_WHITE 16
+  void SetRop2(std::uint32_t mode);            // kR2Black to kR2White
   void SetStretchBltMode(std::uint32_t mode);  // BLACKONWHITE 1 to HALFTONE 4
 
   // Mapping. Zero extents are ignored, as GDI refuses them.
@@ -212,11 +211,11 @@ class TPlayer {
                bool moveToStart) const;
 
   TDcState dc_;
+  TBudget& budget_;
   double pixelsPerMmX_;
   double pixelsPerMmY_;
   std::vector<TDcState> saved_;
   TMetaDisplayList list_;
-  std::size_t totalPoints_ = 0;
 
   bool inPath_ = false;
   bool figureOpen_ = false;
@@ -231,7 +230,6 @@ class TPlayer {
     TMetaRect Rect;
   };
   std::vector<TClipInfo> clipInfo_ = {TClipInfo{}};
-  std::size_t bitmapPixels_ = 0;
   void ClipRect(const TMetaRect& box, TRegionMode mode);
   // Combines the clip with a shape in picture units.
   void Clip(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode, const TMetaRect* rect);

@@ -22,9 +22,14 @@ std::unique_ptr<TMetafile> ReadMetafileFile(const pictures::TByteSource& file, M
 }
 
 std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format) {
+  TBudget budget(TBudgetLimits::Reading());
+  return ReadMetafile(data, format, budget);
+}
+
+std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format, TBudget& budget) {
   if (data.size() > metafile::kMaxMetafileBytes)
     throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too large");
-  return format == MetafileFormat::Enhanced ? metafile::ReadEmf(data) : metafile::ReadWmf(data);
+  return format == MetafileFormat::Enhanced ? metafile::ReadEmf(data, budget) : metafile::ReadWmf(data, budget);
 }
 
 }  // namespace metafile

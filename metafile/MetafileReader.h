@@ -4,6 +4,7 @@
 #include <span>
 
 #include "pictures/ByteSource.h"
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 
 namespace metafile {
@@ -14,5 +15,8 @@ std::unique_ptr<TMetafile> ReadMetafileFile(const pictures::TByteSource& file, M
 
 // The same over bytes in memory; the file reader ends here.
 std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format);
+// The same charged to `budget` (TBudgetLimits::Reading() for the above); a
+// part of it that runs out refuses the file with TooLarge.
+std::unique_ptr<TMetafile> ReadMetafile(std::span<const std::uint8_t> data, MetafileFormat format, TBudget& budget);
 
 }  // namespace metafile

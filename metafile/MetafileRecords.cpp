@@ -55,9 +55,9 @@ void NeedItems(const pictures::ByteReader& r, std::size_t count, std::size_t ite
     throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "count exceeds the record");
 }
 
-std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide) {
+std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide, const TBudget& budget) {
   NeedItems(r, count, wide ? 8 : 4);
-  if (count > kMaxShapePoints) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
+  if (count > kMaxShapePoints || count > budget.Left(TBudgetPart::Points)) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
   std::vector<TMetaPoint> points;
   points.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/ByteReader.h"
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 
 namespace metafile {
@@ -28,8 +29,9 @@ void SetPenEnds(TMetaPen& pen, std::uint32_t style);
 // `count` items of `itemSize` bytes must fit in what is left of the record;
 // a larger count is a damaged record, not a short read.
 void NeedItems(const pictures::ByteReader& r, std::size_t count, std::size_t itemSize);
-// `count` points of x and y, 16-bit or (wide) 32-bit each.
-std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide);
+// `count` points of x and y, 16-bit or (wide) 32-bit each; TooLarge for
+// more than one shape may hold or than is left of the budget's points.
+std::vector<TMetaPoint> ReadPoints(pictures::ByteReader& r, std::size_t count, bool wide, const TBudget& budget);
 
 // The framing of the record list, which ends with an EOF record. The head
 // of the record at `at`: Truncated when the list ends before it.

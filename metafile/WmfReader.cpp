@@ -9,6 +9,7 @@
 #include "metafile/MetafileBitmap.h"
 #include "metafile/MetafilePlayer.h"
 #include "metafile/MetafileRecords.h"
+#include "metafile/RecordTypes.h"
 
 namespace metafile {
 namespace {
@@ -22,58 +23,6 @@ constexpr std::size_t kRecordHeadBytes = 6;  // size in words (32-bit) and funct
 // which writes most such files now, writes hundredths of a millimetre, and a
 // window of them gives a picture of sensible size; no better guess exists.
 constexpr double kUnitsPerInchWithoutHeader = 2540;
-
-enum : std::uint16_t {
-  META_EOF = 0x0000,
-  META_SAVEDC = 0x001E,
-  META_CREATEPALETTE = 0x00F7,
-  META_SETBKMODE = 0x0102,
-  META_SETMAPMODE = 0x0103,
-  META_SETROP2 = 0x0104,
-  META_SETSTRETCHBLTMODE = 0x0107,
-  META_SETPOLYFILLMODE = 0x0106,
-  META_SETTEXTALIGN = 0x012E,
-  META_RESTOREDC = 0x0127,
-  META_SELECTCLIPREGION = 0x012C,
-  META_SELECTOBJECT = 0x012D,
-  META_DIBCREATEPATTERNBRUSH = 0x0142,
-  META_DELETEOBJECT = 0x01F0,
-  META_CREATEPATTERNBRUSH = 0x01F9,
-  META_SETBKCOLOR = 0x0201,
-  META_SETTEXTCOLOR = 0x0209,
-  META_SETWINDOWORG = 0x020B,
-  META_SETWINDOWEXT = 0x020C,
-  META_SETVIEWPORTORG = 0x020D,
-  META_SETVIEWPORTEXT = 0x020E,
-  META_OFFSETWINDOWORG = 0x020F,
-  META_OFFSETVIEWPORTORG = 0x0211,
-  META_LINETO = 0x0213,
-  META_MOVETO = 0x0214,
-  META_CREATEPENINDIRECT = 0x02FA,
-  META_CREATEFONTINDIRECT = 0x02FB,
-  META_CREATEBRUSHINDIRECT = 0x02FC,
-  META_POLYGON = 0x0324,
-  META_POLYLINE = 0x0325,
-  META_SCALEWINDOWEXT = 0x0410,
-  META_SCALEVIEWPORTEXT = 0x0412,
-  META_EXCLUDECLIPRECT = 0x0415,
-  META_INTERSECTCLIPRECT = 0x0416,
-  META_ELLIPSE = 0x0418,
-  META_RECTANGLE = 0x041B,
-  META_TEXTOUT = 0x0521,
-  META_POLYPOLYGON = 0x0538,
-  META_ROUNDRECT = 0x061C,
-  META_PATBLT = 0x061D,
-  META_CREATEREGION = 0x06FF,
-  META_ARC = 0x0817,
-  META_PIE = 0x081A,
-  META_CHORD = 0x0830,
-  META_DIBBITBLT = 0x0940,
-  META_EXTTEXTOUT = 0x0A32,
-  META_DIBSTRETCHBLT = 0x0B41,
-  META_SETDIBTODEV = 0x0D33,
-  META_STRETCHDIB = 0x0F43,
-};
 
 // WMF stores point coordinates y first in most records.
 TMetaPoint PointYX(pictures::ByteReader& r) {
@@ -121,7 +70,7 @@ void ForEachRecord(std::span<const std::uint8_t> data, std::size_t start, F each
 
 class TWmfReader {
  public:
-  explicit TWmfReader(std::span<const std::uint8_t> data) : data_(data) {}
+  TWmfReader(std::span<const std::uint8_t> data, TBudget& budget) : data_(data), budget_(budget) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -130,6 +79,7 @@ class TWmfReader {
   void Blt(std::uint16_t function, pictures::ByteReader& r);
 
   std::span<const std::uint8_t> data_;
+  TBudget& budget_;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
@@ -153,17 +103,22 @@ TMetaPen PenOf(std::uint16_t style, double width, pictures::TColor color) {
   return pen;
 }
 
-// A region object: its scans' rectangles.
-TRegionObject ReadRegion(pictures::ByteReader& r) {
+// A region object: its scans' rectangles, each scan and rectangle charged
+// to `budget` before it is read.
+TRegionObject ReadRegion(pictures::ByteReader& r, TBudget& budget) {
   r.Skip(2 + 2 + 4 + 2);  // next in chain, object type, object count, region size
   const std::uint16_t scans = r.U16();
   r.Skip(2 + 8);  // widest scan, bounds
   TRegionObject region;
   for (std::uint16_t i = 0; i < scans; ++i) {
+    if (!budget.Charge(TBudgetPart::RegionScans, 1))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "regions of too many scans");
     const std::uint16_t count = r.U16();
     const double top = r.I16();
     const double bottom = r.I16();
     NeedItems(r, count, 2);
+    if (!budget.Charge(TBudgetPart::ClipRects, count / 2))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "regions of too many rectangles");
     for (std::uint16_t k = 0; k + 1 < count; k += 2) {
       const double left = r.I16();
       region.Rects.push_back({left, top, static_cast<double>(r.I16()), bottom});
@@ -217,7 +172,7 @@ void TWmfReader::Blt(std::uint16_t function, pictures::ByteReader& r) {
   }
   std::optional<TDib> dib;
   if (withBitmap && function != META_PATBLT) {
-    dib = ReadPackedDib(r.Bytes(r.Remaining()), kMaxBitmapPixels);
+    dib = ReadPackedDib(r.Bytes(r.Remaining()), player_->Budget());
     if (!dib) return;
   }
   player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, dib ? &*dib : nullptr,
@@ -274,7 +229,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
     case META_POLYLINE: {
       const std::int16_t count = r.I16();
       if (count < 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "negative point count");
-      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false);
+      const std::vector<TMetaPoint> points = ReadPoints(r, static_cast<std::size_t>(count), false, p.Budget());
       if (function == META_POLYGON)
         p.Polygon(points);
       else
@@ -291,7 +246,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
         counts.push_back(r.U16());
         total = pictures::CheckedAdd(total, counts.back());
       }
-      const std::vector<TMetaPoint> points = ReadPoints(r, total, false);
+      const std::vector<TMetaPoint> points = ReadPoints(r, total, false, p.Budget());
       p.PolyPolygon(points, counts);
       break;
     }
@@ -402,7 +357,7 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
     case META_CREATEPATTERNBRUSH:
     case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
     case META_CREATEPALETTE: Create(TOtherObject{}); break;
-    case META_CREATEREGION: Create(ReadRegion(r)); break;
+    case META_CREATEREGION: Create(ReadRegion(r, p.Budget())); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
@@ -475,10 +430,12 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   dc.MapMode = TMapMode::Anisotropic;
   dc.WindowOrg = dc.ViewportOrg = {frame.Left, frame.Top};
   dc.WindowExt = dc.ViewportExt = {frame.Width() != 0 ? frame.Width() : 1, frame.Height() != 0 ? frame.Height() : 1};
-  player_ = std::make_unique<TPlayer>(dc, 1, 1);
+  player_ = std::make_unique<TPlayer>(dc, 1, 1, budget_);
   objects_ = std::make_unique<TObjectTable>(objectCount);
-  ForEachRecord(data_, firstRecord,
-                [&](const TRecordView& record) { Play(record.Function, pictures::ByteReader(record.Params)); });
+  ForEachRecord(data_, firstRecord, [&](const TRecordView& record) {
+    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
+    Play(record.Function, pictures::ByteReader(record.Params));
+  });
 
   if (!placeable && !haveWindow) {
     if (!player_->DrawnBounds(frame)) frame = {};
@@ -491,6 +448,8 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data) { return TWmfReader(data).Read(); }
+std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data, TBudget& budget) {
+  return TWmfReader(data, budget).Read();
+}
 
 }  // namespace metafile

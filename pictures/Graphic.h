@@ -12,6 +12,9 @@ class TGraphic {
   virtual TGraphicKind Kind() const = 0;
   virtual std::int32_t Width() const = 0;
   virtual std::int32_t Height() const = 0;
+  // Of a metafile: whether it is an enhanced metafile (EMF) rather than a
+  // Windows metafile (WMF). False for the other kinds.
+  virtual bool Enhanced() const { return false; }
 
  protected:
   TGraphic() = default;

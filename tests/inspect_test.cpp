@@ -9,7 +9,7 @@
 #include "app/Analysis.h"
 #include "pictures/Bitmap.h"
 #include "runtime/components/Picture.h"
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 #include "tests/ToolRun.h"
 
@@ -192,7 +192,7 @@ TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
       {TestData("ico/im_8bit_32.ico"), scratch / "no/folder/drawn.png", ": icon 32 x 32",
        "faceid-inspect: " + TestData("ico/im_8bit_32.ico") + ": cannot write " + (scratch / "no/folder/drawn.png")},
       {huge, out, ": metafile 75591 x 75591",
-       "faceid-inspect: " + huge + ": the picture is too large to draw (75591 x 75591 pixels; at most 67108864)"},
+       "faceid-inspect: " + huge + ": the picture is too large to draw (75591 x 75591 pixels; at most 16777216)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Picture);

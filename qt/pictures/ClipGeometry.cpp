@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qt/pictures/DrawDeadline.h"
+#include "metafile/Budget.h"
 
 namespace qtface {
 namespace {
@@ -110,7 +110,6 @@ void TFigureBuilder::CubicTo(QPointF c1, QPointF c2, QPointF end) {
 
 void TFigureBuilder::Flatten(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth) {
   if (steps_ == 0) {
-    exhausted_ = true;
     figure_.Points.append(p3);
     return;
   }
@@ -247,7 +246,7 @@ double Length(const QPolygonF& points, bool closed) {
 
 namespace qtface {
 
-bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, TDeadline& deadline,
+bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, metafile::TBudget& budget,
                    QRegion& out) {
   if (area.isEmpty()) {
     out = QRegion();
@@ -268,7 +267,7 @@ bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, co
   for (const QPolygonF& polygon : polygons) {
     const qsizetype n = polygon.size();
     for (qsizetype i = 0; i < n; ++i) {
-      if (i % kEdgesPerCheck == 0 && deadline.Passed()) return false;
+      if (i % kEdgesPerCheck == 0 && budget.Passed()) return false;
       QPointF a = polygon[i];
       QPointF b = polygon[(i + 1) % n];
       if (a.y() == b.y()) continue;

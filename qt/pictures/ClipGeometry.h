@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "metafile/Budget.h"
+
 namespace qtface {
 
 // One figure of a shape; a closed figure joins its last point to its first.
@@ -28,7 +30,7 @@ struct TFigure {
 class TFigureBuilder {
  public:
   // `steps` bounds the halvings of curves; once they are used up, the
-  // remaining curves become their chords and Exhausted() says so.
+  // remaining curves become their chords.
   TFigureBuilder(const QRectF& keep, std::vector<TFigure>& out, std::size_t steps)
       : keep_(keep), out_(out), steps_(steps) {}
   TFigureBuilder(const TFigureBuilder&) = delete;
@@ -42,8 +44,6 @@ class TFigureBuilder {
   void Close();
   // Hands over the figure in progress.
   void Finish();
-  bool Exhausted() const { return exhausted_; }
-  std::size_t StepsLeft() const { return steps_; }
 
  private:
   void Flatten(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int depth);
@@ -52,7 +52,6 @@ class TFigureBuilder {
   TFigure figure_;
   bool open_ = false;
   std::size_t steps_;
-  bool exhausted_ = false;
 };
 
 // The part of a closed polygon inside `clip` (Sutherland and Hodgman). Every
@@ -87,14 +86,13 @@ double Length(const QPolygonF& points, bool closed);
 
 namespace qtface {
 
-class TDeadline;
 
 // The pixels of `area` whose centres the polygons fill under `rule`, found
 // row by row from each edge's crossings: it costs the rows each edge spans
 // and the pixels of a row, where a rasteriser that smooths or sorts costs
 // far more for polygons whose edges crowd every pixel. False, and `out`
-// unset, when the deadline passed first.
-bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, TDeadline& deadline,
+// unset, when the budget was spent first.
+bool CoveredPixels(const std::vector<QPolygonF>& polygons, Qt::FillRule rule, const QRect& area, metafile::TBudget& budget,
                    QRegion& out);
 
 }  // namespace qtface

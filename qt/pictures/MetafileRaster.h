@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QRectF>
 #include <QSize>
+#include <stop_token>
+
+#include "metafile/Budget.h"
 
 namespace metafile {
 class TMetafile;
@@ -14,11 +17,18 @@ class TMetafile;
 namespace qtface {
 
 // The picture drawn with its frame onto `target` (pixels of the image, which
-// the target may reach past) in an image of `size`: premultiplied ARGB,
-// transparent where nothing is drawn. A null image for one too large to
-// hold. The last few are kept for the next call with the same picture,
-// size and target.
-QImage MetafileImage(const metafile::TMetafile& metafile, QSize size, const QRectF& target);
+// the target may reach past) in an image of `size`, with a budget of the
+// usual limits: premultiplied ARGB, transparent where nothing is drawn. A
+// null image for one too large to hold. The last few are kept for the next
+// call with the same picture, size and target; a drawing that `stop` ended
+// (the picture is no longer wanted) is not.
+QImage MetafileImage(const metafile::TMetafile& metafile, QSize size, const QRectF& target,
+                     std::stop_token stop = {});
+
+// The same drawn anew and charged to `budget`, its image's pixels among the
+// rest: a null image when they are more than the budget holds. The drawing
+// is whole unless the budget is Spent() after it.
+QImage DrawMetafile(const metafile::TMetafile& metafile, QSize size, const QRectF& target, metafile::TBudget& budget);
 
 // Forgets the images kept: what the benchmarks draw a picture anew with.
 void ForgetMetafileImages();

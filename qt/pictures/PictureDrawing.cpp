@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pictures/Canvas.h"
@@ -102,6 +103,54 @@ void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSi
     }
   }
   painter.restore();
+}
+
+QImage WholePicture(const pictures::TGraphic& graphic, std::string& why) {
+  const std::int64_t width = graphic.Width(), height = graphic.Height();
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width <= 0 || height <= 0) {
+    why = "the picture is empty: nothing to draw";
+    return {};
+  }
+  if (static_cast<std::uint64_t>(width * height) > metafile::kMaxPixels) {
+    why = "the picture is too large to draw (" + size + "; at most " + std::to_string(metafile::kMaxPixels) + ")";
+    return {};
+  }
+  const QSize whole(static_cast<int>(width), static_cast<int>(height));
+  QImage image(whole, QImage::Format_RGB32);
+  if (image.isNull()) {
+    why = "no memory for a picture of " + size;
+    return {};
+  }
+  image.fill(Qt::white);
+  if (graphic.Kind() == pictures::TGraphicKind::Metafile) {
+    metafile::TBudget budget;
+    const QImage drawn = DrawMetafile(static_cast<const metafile::TMetafile&>(graphic), whole,
+                                      QRectF(0, 0, whole.width(), whole.height()), budget);
+    if (drawn.isNull() || budget.Spent()) {
+      why = std::string("the picture cannot be drawn whole: its drawing ran out of ") +
+            metafile::BudgetPartName(budget.SpentOn());
+      if (budget.SpentOn() != metafile::TBudgetPart::Time)
+        why += " (at most " + std::to_string(budget.Limits().Counts[static_cast<std::size_t>(budget.SpentOn())]) + ")";
+      else
+        why += " (at most " + std::to_string(metafile::kMaxDrawTime.count()) + " ms)";
+      return {};
+    }
+    QPainter painter(&image);
+    painter.drawImage(QPointF(0, 0), drawn);
+    return image;
+  }
+  if (graphic.Kind() == pictures::TGraphicKind::Bitmap) {
+    const auto& bitmap = static_cast<const pictures::TBitmap&>(graphic);
+    if (bitmap.KeptWidth() < bitmap.Width() || bitmap.KeptHeight() < bitmap.Height()) {
+      why = "the picture cannot be drawn whole: only its top-left " + std::to_string(bitmap.KeptWidth()) + " x " +
+            std::to_string(bitmap.KeptHeight()) + " pixels are kept";
+      return {};
+    }
+  }
+  QPainter painter(&image);
+  DrawPictureCorner(painter, graphic, whole, 1.0);
+  return image;
 }
 
 QSize FittedSize(QSize picture, QSize area) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QSize>
+#include <string>
 
 #include "pictures/Bitmap.h"
 #include "pictures/Graphic.h"
@@ -23,6 +24,12 @@ QImage IconCorner(const pictures::TIcon& icon, QSize size);
 // pixel to one device pixel, clipped to `box` (logical pixels from the
 // origin). devicePixelRatio is that of the painted device.
 void DrawPictureCorner(QPainter& painter, const pictures::TGraphic& graphic, QSize box, qreal devicePixelRatio);
+
+// The whole picture at its natural size on white, drawn by the picture
+// box's own code: a null image, and in `why` the reason, when it cannot be
+// drawn whole (it is empty, larger than kMaxPixels, a bitmap that keeps
+// only its corner, or a metafile whose drawing spent its budget).
+QImage WholePicture(const pictures::TGraphic& graphic, std::string& why);
 
 // The largest size of the picture's proportions within `area` that is not
 // larger than the picture itself; at least 1 x 1 for a non-empty picture.

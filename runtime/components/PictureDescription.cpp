@@ -1,7 +1,5 @@
 #include "runtime/components/PictureDescription.h"
 
-// The metafile as its reader hands it over, to tell EMF from WMF.
-#include "metafile/MetafileReader.h"
 #include "runtime/text/NumberText.h"
 #include "runtime/text/Texts.h"
 
@@ -17,9 +15,7 @@ TextId KindOf(const pictures::TGraphic& graphic) {
     case pictures::TGraphicKind::Metafile:
       break;
   }
-  return static_cast<const metafile::TMetafile&>(graphic).Format() == metafile::MetafileFormat::Enhanced
-             ? TextId::PictureKindEnhancedMetafile
-             : TextId::PictureKindMetafile;
+  return graphic.Enhanced() ? TextId::PictureKindEnhancedMetafile : TextId::PictureKindMetafile;
 }
 
 }  // namespace

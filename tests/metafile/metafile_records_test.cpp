@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "metafile/RecordTypes.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafileReader.h"
 #include "qt/pictures/PictureDrawing.h"
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/MetafileBuilder.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<std::int16_t> Words16(const std::vector<std::uint8_t>& bytes) {
 
 // EMF: a red brush and no pen, selected.
 EmfFile& RedBrushNoPen(EmfFile& e) {
-  return e.Record(37, {kNullPen}).Record(39, {1, 0, kRed, 0}).Record(37, {1});
+  return e.Record(metafile::EMR_SELECTOBJECT, {kNullPen}).Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0}).Record(metafile::EMR_SELECTOBJECT, {1});
 }
 
 struct RecordCase {
@@ -97,7 +98,7 @@ const RecordCase kRecordCases[] = {
        std::vector<std::int32_t> p = {0, 0, 99, 99, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100};
        const std::vector<std::int32_t> bits = Words32(dib);
        p.insert(p.end(), bits.begin(), bits.end());
-       return EmfFile().Record(81, p).Bytes();
+       return EmfFile().Record(metafile::EMR_STRETCHDIBITS, p).Bytes();
      },
      {{{20, 20}, IsRed}, {{70, 20}, IsWhite}, {{20, 70}, IsBlue}, {{70, 70}, IsGreen}}},
     {"BitBltPatCopyFillsWithTheBrush", true,
@@ -107,7 +108,7 @@ const RecordCase kRecordCases[] = {
        // EMR_BITBLT without a source: bounds, destination, PATCOPY, the rest zero.
        std::vector<std::int32_t> p = {0, 0, 49, 49, 0, 0, 50, 50, 0x00F00021};
        p.resize(23, 0);
-       return e.Record(76, p).Bytes();
+       return e.Record(metafile::EMR_BITBLT, p).Bytes();
      },
      {{{20, 20}, IsRed}, {{70, 70}, IsGround}}},
     {"XorStripesClipAGradientToItsShape", true,
@@ -116,9 +117,9 @@ const RecordCase kRecordCases[] = {
        // black, XOR the fill again. Only the shape keeps the fill.
        EmfFile e;
        RedBrushNoPen(e);
-       e.Record(20, {7}).Record(43, {0, 0, 100, 100});
-       e.Record(20, {13}).Record(37, {static_cast<std::int32_t>(0x80000004)}).Record(43, {25, 25, 75, 75});
-       e.Record(37, {1}).Record(20, {7}).Record(43, {0, 0, 100, 100});
+       e.Record(metafile::EMR_SETROP2, {7}).Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100});
+       e.Record(metafile::EMR_SETROP2, {13}).Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000004)}).Record(metafile::EMR_RECTANGLE, {25, 25, 75, 75});
+       e.Record(metafile::EMR_SELECTOBJECT, {1}).Record(metafile::EMR_SETROP2, {7}).Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100});
        return e.Bytes();
      },
      {{{47, 47}, IsRed}, {{10, 10}, IsGround}, {{90, 90}, IsGround}}},
@@ -126,8 +127,8 @@ const RecordCase kRecordCases[] = {
      [] {
        EmfFile e;
        RedBrushNoPen(e);
-       e.Record(59, {}).Record(43, {0, 0, 50, 50}).Record(60, {}).Record(67, {5});  // RGN_COPY
-       return e.Record(43, {0, 0, 100, 100}).Bytes();
+       e.Record(metafile::EMR_BEGINPATH, {}).Record(metafile::EMR_RECTANGLE, {0, 0, 50, 50}).Record(metafile::EMR_ENDPATH, {}).Record(metafile::EMR_SELECTCLIPPATH, {5});  // RGN_COPY
+       return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
      },
      {{{20, 20}, IsRed}, {{70, 70}, IsGround}, {{70, 20}, IsGround}}},
     {"ExtSelectClipRgnKeepsEveryRectangle", true,
@@ -135,26 +136,26 @@ const RecordCase kRecordCases[] = {
        EmfFile e;
        RedBrushNoPen(e);
        // Two rectangles, left and right: the middle is clipped away.
-       e.Record(75, {64, 5, 32, 1, 2, 32, 0, 0, 100, 100, 0, 0, 30, 100, 70, 0, 100, 100});
-       return e.Record(43, {0, 0, 100, 100}).Bytes();
+       e.Record(metafile::EMR_EXTSELECTCLIPRGN, {64, 5, 32, 1, 2, 32, 0, 0, 100, 100, 0, 0, 30, 100, 70, 0, 100, 100});
+       return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
      },
      {{{10, 50}, IsRed}, {{47, 50}, IsGround}, {{85, 50}, IsRed}}},
     {"ExcludeThenIntersectKeepsBoth", true,
      [] {
        EmfFile e;
        RedBrushNoPen(e);
-       e.Record(29, {25, 25, 75, 75}).Record(30, {0, 0, 50, 100});  // a hole, then the left half
-       return e.Record(43, {0, 0, 100, 100}).Bytes();
+       e.Record(metafile::EMR_EXCLUDECLIPRECT, {25, 25, 75, 75}).Record(metafile::EMR_INTERSECTCLIPRECT, {0, 0, 50, 100});  // a hole, then the left half
+       return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
      },
      {{{10, 50}, IsRed}, {{40, 50}, IsGround}, {{80, 50}, IsGround}, {{80, 10}, IsGround}}},
     {"TransparentTextAfterAnOpaqueShapeHasNoBox", true,
      [] {
        EmfFile e;
        RedBrushNoPen(e);
-       e.Record(18, {2}).Record(25, {kBlue}).Record(43, {0, 0, 10, 10}).Record(18, {1});
+       e.Record(metafile::EMR_SETBKMODE, {2}).Record(metafile::EMR_SETBKCOLOR, {kBlue}).Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10}).Record(metafile::EMR_SETBKMODE, {1});
        const auto one = std::bit_cast<std::int32_t>(1.0f);
        // EMR_EXTTEXTOUTW of "WW" at (20, 40), 8 + 68 bytes before the string.
-       e.Record(84, {0, 0, 99, 99, 1, one, one, 20, 40, 2, 76, 0, 0, 0, 0, 0, 0, 0x00570057});
+       e.Record(metafile::EMR_EXTTEXTOUTW, {0, 0, 99, 99, 1, one, one, 20, 40, 2, 76, 0, 0, 0, 0, 0, 0, 0x00570057});
        return e.Bytes();
      },
      {{{60, 60}, IsGround}, {{5, 5}, IsRed}}},
@@ -162,15 +163,15 @@ const RecordCase kRecordCases[] = {
      [] {
        EmfFile e;
        // A geometric, flat-ended pen 4 wide: 40 on, 10 off; the gaps left clear.
-       e.Record(18, {1}).Record(95, {1, 0, 0, 0, 0, 0x00010207, 4, 0, 0, 0, 2, 40, 10}).Record(37, {1});
-       return e.Record(27, {0, 50}).Record(54, {100, 50}).Bytes();
+       e.Record(metafile::EMR_SETBKMODE, {1}).Record(metafile::EMR_EXTCREATEPEN, {1, 0, 0, 0, 0, 0x00010207, 4, 0, 0, 0, 2, 40, 10}).Record(metafile::EMR_SELECTOBJECT, {1});
+       return e.Record(metafile::EMR_MOVETOEX, {0, 50}).Record(metafile::EMR_LINETO, {100, 50}).Bytes();
      },
      {{{20, 47}, IsDark}, {{44, 47}, IsGround}, {{70, 47}, IsDark}}},
     {"WideDashedWmfPenDrawsSolid", false,
      [] {
        WmfFile w;
-       w.Record(0x02FA, {1, 40, 0, 0, 0}).Record(0x012D, {0});  // PS_DASH, 40 units wide, black
-       return w.Record(0x0214, {250, 0}).Record(0x0213, {250, 1000}).Bytes(true);
+       w.Record(metafile::META_CREATEPENINDIRECT, {1, 40, 0, 0, 0}).Record(metafile::META_SELECTOBJECT, {0});  // PS_DASH, 40 units wide, black
+       return w.Record(metafile::META_MOVETO, {250, 0}).Record(metafile::META_LINETO, {250, 1000}).Bytes(true);
      },
      {{{10, 24}, IsDark}, {{30, 24}, IsDark}, {{50, 24}, IsDark}, {{70, 24}, IsDark}, {{90, 24}, IsDark}}},
     {"WmfStretchDibDrawsThePhoto", false,
@@ -179,7 +180,7 @@ const RecordCase kRecordCases[] = {
        std::vector<std::int16_t> p = {Lo(0x00CC0020), Hi(0x00CC0020), 0, 2, 2, 0, 0, 500, 1000, 0, 0};
        const std::vector<std::int16_t> dib = Words16(Dib());
        p.insert(p.end(), dib.begin(), dib.end());
-       return WmfFile().Record(0x0F43, p).Bytes(true);
+       return WmfFile().Record(metafile::META_STRETCHDIB, p).Bytes(true);
      },
      {{{20, 10}, IsRed}, {{70, 10}, IsWhite}, {{20, 40}, IsBlue}, {{70, 40}, IsGreen}}},
 };

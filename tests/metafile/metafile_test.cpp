@@ -17,13 +17,14 @@
 #include <variant>
 #include <vector>
 
+#include "metafile/RecordTypes.h"
 #include "pictures/DecodeError.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafilePlayer.h"
 #include "metafile/MetafileReader.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -360,33 +361,33 @@ const Damage kDamages[] = {
      "bad record size"},
     {"EmfRecordPastEnd", kGnuplot, [](std::string& f) { Put32(f, EmfRecords(f)[3].Offset + 4, 0x7FFFFFF0); },
      "record past the end"},
-    {"EmfMissingEof", kGnuplot, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, 14).Offset); }, "no EOF record"},
-    {"EmfEofReplacedByComment", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 14).Offset, 70); }, "no EOF record"},
-    {"EmfHugePointCount", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 3).Offset + 24, 0x40000000); },
+    {"EmfMissingEof", kGnuplot, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, metafile::EMR_EOF).Offset); }, "no EOF record"},
+    {"EmfEofReplacedByComment", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_EOF).Offset, 70); }, "no EOF record"},
+    {"EmfHugePointCount", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_POLYGON).Offset + 24, 0x40000000); },
      "count exceeds the record"},
     {"EmfPointCountOneTooMany", kGnuplot,
      [](std::string& f) {
-       const RecordAt r = EmfRecord(f, 3);
+       const RecordAt r = EmfRecord(f, metafile::EMR_POLYGON);
        Put32(f, r.Offset + 24, Get32(f, r.Offset + 24) + 1);
      },
      "count exceeds the record"},
-    {"EmfHugePolygonCount", kPstoedit, [](std::string& f) { Put32(f, EmfRecord(f, 91).Offset + 24, 0x7FFFFFFF); },
+    {"EmfHugePolygonCount", kPstoedit, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_POLYPOLYGON16).Offset + 24, 0x7FFFFFFF); },
      "count exceeds the record"},
     {"EmfPolygonCountsDisagree", kPstoedit,
      [](std::string& f) {
-       const RecordAt r = EmfRecord(f, 91);
+       const RecordAt r = EmfRecord(f, metafile::EMR_POLYPOLYGON16);
        Put32(f, r.Offset + 28, Get32(f, r.Offset + 28) - 1);
      },
      "polygon counts disagree with the total"},
-    {"EmfTextPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 44, 0x20000000); },
+    {"EmfTextPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_EXTTEXTOUTW).Offset + 44, 0x20000000); },
      "text outside its record"},
-    {"EmfTextOffsetPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 48, 0xFFFFFFF0); },
+    {"EmfTextOffsetPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_EXTTEXTOUTW).Offset + 48, 0xFFFFFFF0); },
      "text outside its record"},
-    {"EmfSpacingPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, 84).Offset + 72, 0xFFFFFFF0); },
+    {"EmfSpacingPastRecord", kLibreEmf, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_EXTTEXTOUTW).Offset + 72, 0xFFFFFFF0); },
      "spacing outside its record"},
-    {"EmfObjectOutsideTable", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, 38).Offset + 8, 4); }, "object index outside the table"},
+    {"EmfObjectOutsideTable", kGnuplot, [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_CREATEPEN).Offset + 8, 4); }, "object index outside the table"},
     {"EmfTransformNotFinite", "inkscape_drawing.emf",
-     [](std::string& f) { Put32(f, EmfRecord(f, 36).Offset + 8, 0x7FC00000); }, "transform not finite"},
+     [](std::string& f) { Put32(f, EmfRecord(f, metafile::EMR_MODIFYWORLDTRANSFORM).Offset + 8, 0x7FC00000); }, "transform not finite"},
     // EMF cut short, with the header's total left as it was and made to agree
     {"EmfCutInSignature", kGnuplot, [](std::string& f) { f = Cut(f, 42); }, "read past end"},
     {"EmfCutInHeader", kGnuplot, [](std::string& f) { f = Cut(f, 87); }, "read past end"},
@@ -395,7 +396,7 @@ const Damage kDamages[] = {
     {"EmfCutLastByte", kGnuplot, [](std::string& f) { f = Cut(f, f.size() - 1); }, "file shorter than its header says"},
     {"EmfCutAgreeingAfterHeader", kGnuplot, [](std::string& f) { CutEmfConsistently(f, 100); }, "no EOF record"},
     {"EmfCutAgreeingInRecordHead", kGnuplot, [](std::string& f) { CutEmfConsistently(f, 104); }, "no EOF record"},
-    {"EmfCutAgreeingInRecord", kLibreEmf, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, 84).Offset + 40); },
+    {"EmfCutAgreeingInRecord", kLibreEmf, [](std::string& f) { CutEmfConsistently(f, EmfRecord(f, metafile::EMR_EXTTEXTOUTW).Offset + 40); },
      "record past the end"},
     {"EmfCutAgreeingInEof", kLibreEmf, [](std::string& f) { CutEmfConsistently(f, f.size() - 12); }, "record past the end"},
 
@@ -419,20 +420,20 @@ const Damage kDamages[] = {
     {"WmfRecordPastEnd", kLibrePlaceable, [](std::string& f) { Put32(f, WmfRecords(f)[2].Offset, 0x7FFFFFFF); },
      "record past the end"},
     {"WmfMissingEof", kInkscapeWmf, [](std::string& f) { f = Cut(f, f.size() - 6); }, "no EOF record"},
-    {"WmfHugePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, 0x0324).Offset + 6, 0x7FFF); },
+    {"WmfHugePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_POLYGON).Offset + 6, 0x7FFF); },
      "count exceeds the record"},
-    {"WmfNegativePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, 0x0324).Offset + 6, 0x8000); },
+    {"WmfNegativePointCount", kInkscapeWmf, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_POLYGON).Offset + 6, 0x8000); },
      "negative point count"},
     {"WmfPolygonCountsPastRecord", kLibrePlaceable,
-     [](std::string& f) { Put16(f, WmfRecord(f, 0x0538).Offset + 8, 0x7FFF); }, "count exceeds the record"},
-    {"WmfHugePolygonCount", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, 0x0538).Offset + 6, 0xFFFF); },
+     [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_POLYPOLYGON).Offset + 8, 0x7FFF); }, "count exceeds the record"},
+    {"WmfHugePolygonCount", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_POLYPOLYGON).Offset + 6, 0xFFFF); },
      "count exceeds the record"},
-    {"WmfTextPastRecord", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, 0x0521).Offset + 6, 0x7FFF); },
+    {"WmfTextPastRecord", kLibrePlaceable, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_TEXTOUT).Offset + 6, 0x7FFF); },
      "count exceeds the record"},
-    {"WmfExtTextPastRecord", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, 0x0A32).Offset + 10, 400); },
+    {"WmfExtTextPastRecord", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_EXTTEXTOUT).Offset + 10, 400); },
      "count exceeds the record"},
     {"WmfObjectTableFull", kLibreBare, [](std::string& f) { Put16(f, 10, 2); }, "object table full"},
-    {"WmfSelectOutsideTable", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, 0x012D).Offset + 6, 16); },
+    {"WmfSelectOutsideTable", kLibreBare, [](std::string& f) { Put16(f, WmfRecord(f, metafile::META_SELECTOBJECT).Offset + 6, 16); },
      "object index outside the table"},
     // WMF cut short
     {"WmfCutInPlaceable", kLibrePlaceable, [](std::string& f) { f = Cut(f, 21); }, "read past end"},
@@ -483,14 +484,14 @@ const std::vector<TMetaRecord>& RecordsOf(const std::unique_ptr<TMetafile>& m) {
 // WMF playback gives a new object the lowest free slot of the table.
 TEST(Metafile, WmfObjectsTakeTheLowestFreeSlot) {
   WmfFile w;
-  w.Record(0x02FC, {0, Lo(0x0000FF), Hi(0x0000FF), 0})   // slot 0: red brush
-      .Record(0x02FC, {0, Lo(0xFF0000), Hi(0xFF0000), 0})  // slot 1: blue brush
-      .Record(0x01F0, {0})                                  // delete slot 0
-      .Record(0x02FC, {0, Lo(0x00FF00), Hi(0x00FF00), 0})  // slot 0 again: green brush
-      .Record(0x012D, {0})
-      .Record(0x041B, {40, 40, 10, 10})
-      .Record(0x012D, {1})
-      .Record(0x041B, {80, 80, 50, 50});
+  w.Record(metafile::META_CREATEBRUSHINDIRECT, {0, Lo(0x0000FF), Hi(0x0000FF), 0})   // slot 0: red brush
+      .Record(metafile::META_CREATEBRUSHINDIRECT, {0, Lo(0xFF0000), Hi(0xFF0000), 0})  // slot 1: blue brush
+      .Record(metafile::META_DELETEOBJECT, {0})                                  // delete slot 0
+      .Record(metafile::META_CREATEBRUSHINDIRECT, {0, Lo(0x00FF00), Hi(0x00FF00), 0})  // slot 0 again: green brush
+      .Record(metafile::META_SELECTOBJECT, {0})
+      .Record(metafile::META_RECTANGLE, {40, 40, 10, 10})
+      .Record(metafile::META_SELECTOBJECT, {1})
+      .Record(metafile::META_RECTANGLE, {80, 80, 50, 50});
   const auto m = LoadBytes(w.Bytes(true, 2), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
   EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x00FF00u);
@@ -531,17 +532,17 @@ TEST(Metafile, ObjectTableGivesTheLowestFreeSlot) {
 // a negative argument counts back from the latest.
 TEST(Metafile, RestoreDcRestoresTheSavedState) {
   WmfFile w;
-  w.Record(0x02FC, {0, Lo(0x0000FF), Hi(0x0000FF), 0})
-      .Record(0x02FC, {0, Lo(0xFF0000), Hi(0xFF0000), 0})
-      .Record(0x012D, {0})        // red
-      .Record(0x001E, {})         // save 1
-      .Record(0x012D, {1})        // blue
-      .Record(0x0209, {Lo(0x00FF00), Hi(0x00FF00)})
-      .Record(0x001E, {})         // save 2
-      .Record(0x0127, {-2})       // back to save 1
-      .Record(0x041B, {40, 40, 10, 10})
-      .Record(0x0A32, {20, 10, 1, 0, 'H'})
-      .Record(0x0127, {-1});      // nothing left to restore: ignored
+  w.Record(metafile::META_CREATEBRUSHINDIRECT, {0, Lo(0x0000FF), Hi(0x0000FF), 0})
+      .Record(metafile::META_CREATEBRUSHINDIRECT, {0, Lo(0xFF0000), Hi(0xFF0000), 0})
+      .Record(metafile::META_SELECTOBJECT, {0})        // red
+      .Record(metafile::META_SAVEDC, {})         // save 1
+      .Record(metafile::META_SELECTOBJECT, {1})        // blue
+      .Record(metafile::META_SETTEXTCOLOR, {Lo(0x00FF00), Hi(0x00FF00)})
+      .Record(metafile::META_SAVEDC, {})         // save 2
+      .Record(metafile::META_RESTOREDC, {-2})       // back to save 1
+      .Record(metafile::META_RECTANGLE, {40, 40, 10, 10})
+      .Record(metafile::META_EXTTEXTOUT, {20, 10, 1, 0, 'H'})
+      .Record(metafile::META_RESTOREDC, {-1});      // nothing left to restore: ignored
   const auto m = LoadBytes(w.Bytes(false), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 2u);
   EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x0000FFu);
@@ -553,7 +554,7 @@ TEST(Metafile, RestoreDcRestoresTheSavedState) {
 // box halves every coordinate.
 TEST(Metafile, WmfWindowMapsOntoTheBoundingBox) {
   WmfFile w;
-  w.Record(0x020B, {0, 0}).Record(0x020C, {1000, 2000}).Record(0x041B, {400, 600, 200, 200});
+  w.Record(metafile::META_SETWINDOWORG, {0, 0}).Record(metafile::META_SETWINDOWEXT, {1000, 2000}).Record(metafile::META_RECTANGLE, {400, 600, 200, 200});
   const auto m = LoadBytes(w.Bytes(true), "wmf");
   EXPECT_EQ(m->Width(), 96);  // 1000 units at 1000 per inch
   EXPECT_EQ(m->Height(), 48);
@@ -567,7 +568,7 @@ TEST(Metafile, WmfWindowMapsOntoTheBoundingBox) {
 // extent of what the file draws.
 TEST(Metafile, WmfWithoutWindowShowsWhatItDraws) {
   WmfFile w;
-  w.Record(0x041B, {300, 2640, 100, 100});  // 2540 × 200 hundredths of a millimetre
+  w.Record(metafile::META_RECTANGLE, {300, 2640, 100, 100});  // 2540 × 200 hundredths of a millimetre
   const auto m = LoadBytes(w.Bytes(false), "wmf");
   EXPECT_EQ(m->Frame(), (TMetaRect{100, 100, 2640, 300}));
   EXPECT_EQ(m->Width(), 96);
@@ -578,11 +579,11 @@ TEST(Metafile, WmfWithoutWindowShowsWhatItDraws) {
 // mapping takes logical units to reference-device pixels.
 TEST(Metafile, EmfMappingAndFrame) {
   EmfFile e;
-  e.Record(17, {8})                 // MM_ANISOTROPIC
-      .Record(9, {200, 200})        // window extent
-      .Record(11, {100, 100})       // viewport extent
-      .Record(10, {-20, -20})       // window origin
-      .Record(43, {0, 0, 100, 50});  // rectangle
+  e.Record(metafile::EMR_SETMAPMODE, {8})                 // MM_ANISOTROPIC
+      .Record(metafile::EMR_SETWINDOWEXTEX, {200, 200})        // window extent
+      .Record(metafile::EMR_SETVIEWPORTEXTEX, {100, 100})       // viewport extent
+      .Record(metafile::EMR_SETWINDOWORGEX, {-20, -20})       // window origin
+      .Record(metafile::EMR_RECTANGLE, {0, 0, 100, 50});  // rectangle
   const auto m = LoadBytes(e.Bytes(), "emf");
   EXPECT_EQ(m->Width(), 94);  // 25 mm
   EXPECT_EQ(m->Height(), 94);
@@ -595,7 +596,7 @@ TEST(Metafile, EmfMappingAndFrame) {
 // An empty frame falls back on the bounds, in reference-device pixels.
 TEST(Metafile, EmfEmptyFrameUsesTheBounds) {
   EmfFile e;
-  e.Record(43, {0, 0, 10, 10});
+  e.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
   const auto m = LoadBytes(e.Bytes({0, 0, 0, 0}, {0, 0, 199, 49}), "emf");
   EXPECT_EQ(m->Frame(), (TMetaRect{0, 0, 200, 50}));
   EXPECT_EQ(m->Width(), 189);  // 200 pixels at 101.6 dpi
@@ -622,7 +623,7 @@ TEST(Metafile, EmfImplausibleDeviceIsTakenAsTheScreen) {
   };
   for (const Case& c : cases) {
     EmfFile e;
-    e.Record(43, {0, 0, 10, 10});
+    e.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
     const auto m = LoadBytes(e.Bytes({0, 0, 2500, 2500}, {0, 0, 99, 99}, 4, c.Pixels, c.Mm), "emf");
     EXPECT_EQ(m->Width(), 94);
     EXPECT_EQ(m->Height(), 94);
@@ -634,18 +635,18 @@ TEST(Metafile, EmfImplausibleDeviceIsTakenAsTheScreen) {
 // A path bracket becomes one record; its figures close where the file says.
 TEST(Metafile, EmfPathBecomesOneShape) {
   EmfFile e;
-  e.Record(39, {1, 0, 0x0000FF, 0})  // red brush in slot 1
-      .Record(37, {1})
-      .Record(37, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
-      .Record(59, {})
-      .Record(27, {10, 10})
-      .Record(54, {90, 10})
-      .Record(54, {90, 90})
-      .Record(61, {})
-      .Record(27, {20, 20})
-      .Record(54, {30, 30})
-      .Record(60, {})
-      .Record(63, {0, 0, -1, -1});  // stroke and fill, with no pen: a fill
+  e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000FF, 0})  // red brush in slot 1
+      .Record(metafile::EMR_SELECTOBJECT, {1})
+      .Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
+      .Record(metafile::EMR_BEGINPATH, {})
+      .Record(metafile::EMR_MOVETOEX, {10, 10})
+      .Record(metafile::EMR_LINETO, {90, 10})
+      .Record(metafile::EMR_LINETO, {90, 90})
+      .Record(metafile::EMR_CLOSEFIGURE, {})
+      .Record(metafile::EMR_MOVETOEX, {20, 20})
+      .Record(metafile::EMR_LINETO, {30, 30})
+      .Record(metafile::EMR_ENDPATH, {})
+      .Record(metafile::EMR_STROKEANDFILLPATH, {0, 0, -1, -1});  // stroke and fill, with no pen: a fill
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
   const TMetaRecord& r = RecordsOf(m)[0];
@@ -663,11 +664,11 @@ TEST(Metafile, EmfPathBecomesOneShape) {
 // of its axes.
 TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
   EmfFile e;
-  e.Record(59, {})
-      .Record(44, {0, 0, 100, 50, 20, 10})  // corner ellipse 20 × 10
-      .Record(42, {200, 0, 300, 100})
-      .Record(60, {})
-      .Record(62, {0, 0, -1, -1});
+  e.Record(metafile::EMR_BEGINPATH, {})
+      .Record(metafile::EMR_ROUNDRECT, {0, 0, 100, 50, 20, 10})  // corner ellipse 20 × 10
+      .Record(metafile::EMR_ELLIPSE, {200, 0, 300, 100})
+      .Record(metafile::EMR_ENDPATH, {})
+      .Record(metafile::EMR_FILLPATH, {0, 0, -1, -1});
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
   const std::span<const TMetaPoint> points = m->PointsOf(RecordsOf(m)[0]);
@@ -699,12 +700,12 @@ TEST(Metafile, EmfShapesInAPathKeepTheirOutline) {
 // empty slot changes nothing.
 TEST(Metafile, EmfStockObjectsAndEmptySlots) {
   EmfFile e;
-  e.Record(37, {static_cast<std::int32_t>(0x80000004)})  // BLACK_BRUSH
-      .Record(37, {3})                                    // empty slot
-      .Record(43, {0, 0, 10, 10})
-      .Record(37, {static_cast<std::int32_t>(0x80000005)})  // NULL_BRUSH
-      .Record(37, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
-      .Record(43, {0, 0, 10, 10});                          // draws nothing
+  e.Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000004)})  // BLACK_BRUSH
+      .Record(metafile::EMR_SELECTOBJECT, {3})                                    // empty slot
+      .Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10})
+      .Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000005)})  // NULL_BRUSH
+      .Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000008)})  // NULL_PEN
+      .Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});                          // draws nothing
   const auto m = LoadBytes(e.Bytes(), "emf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
   EXPECT_EQ(m->StyleOf(RecordsOf(m)[0]).Brush.Color, 0x000000u);
@@ -714,7 +715,7 @@ TEST(Metafile, EmfStockObjectsAndEmptySlots) {
 // ends the file, and bytes after it are not read.
 TEST(Metafile, EmfRecordCountIsNotTrusted) {
   EmfFile e;
-  e.Record(43, {0, 0, 10, 10});
+  e.Record(metafile::EMR_RECTANGLE, {0, 0, 10, 10});
   std::string bytes = e.Bytes();
   Put32(bytes, 52, 1000);
   bytes += std::string(12, '\xFF');
@@ -724,10 +725,10 @@ TEST(Metafile, EmfRecordCountIsNotTrusted) {
 // Limits that a damaged file can reach without lying about sizes.
 TEST(Metafile, NestingBeyondTheLimitIsOutOfResources) {
   WmfFile w;
-  for (int i = 0; i < 1025; ++i) w.Record(0x001E, {});
+  for (int i = 0; i < 1025; ++i) w.Record(metafile::META_SAVEDC, {});
   EXPECT_EQ(FailureOfBytes(w.Bytes(false), "wmf"), kOutOfResources);
   WmfFile fine;
-  for (int i = 0; i < 1024; ++i) fine.Record(0x001E, {});
+  for (int i = 0; i < 1024; ++i) fine.Record(metafile::META_SAVEDC, {});
   EXPECT_EQ(FailureOfBytes(fine.Bytes(false), "wmf"), std::nullopt);
 }
 
@@ -747,32 +748,32 @@ std::string WmfOf(int times, const std::function<void(WmfFile&, int)>& each) {
 }
 std::string EmfPathOf(int times, std::uint32_t type, std::initializer_list<std::int32_t> params) {
   EmfFile e;
-  e.Record(59, {});
+  e.Record(metafile::EMR_BEGINPATH, {});
   for (int i = 0; i < times; ++i) e.Record(type, params);
-  e.Record(60, {}).Record(62, {0, 0, -1, -1});
+  e.Record(metafile::EMR_ENDPATH, {}).Record(metafile::EMR_FILLPATH, {0, 0, -1, -1});
   return e.Bytes();
 }
 
 const Repeated kRepeated[] = {
-    {"WmfLines", [](int n) { return WmfOf(n, [](WmfFile& w, int i) { w.Record(0x0213, {static_cast<std::int16_t>(i), 5}); }); }, false},
-    {"WmfRectangles", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x041B, {40, 40, 10, 10}); }); }, false},
+    {"WmfLines", [](int n) { return WmfOf(n, [](WmfFile& w, int i) { w.Record(metafile::META_LINETO, {static_cast<std::int16_t>(i), 5}); }); }, false},
+    {"WmfRectangles", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(metafile::META_RECTANGLE, {40, 40, 10, 10}); }); }, false},
     {"WmfLinesEachInANewColour",
      [](int n) {
        return WmfOf(n, [](WmfFile& w, int i) {
-         w.Record(0x0201, {static_cast<std::int16_t>(i), 0}).Record(0x0213, {static_cast<std::int16_t>(i), 5});
+         w.Record(metafile::META_SETBKCOLOR, {static_cast<std::int16_t>(i), 0}).Record(metafile::META_LINETO, {static_cast<std::int16_t>(i), 5});
        });
      }, false},
     // A start and end on one ray: the whole ellipse.
-    {"WmfArcs", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0817, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
-    {"WmfPies", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x081A, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
-    {"WmfOneCharacterTexts", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(0x0521, {1, 'H', 10, 10}); }); }, false},
+    {"WmfArcs", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(metafile::META_ARC, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfPies", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(metafile::META_PIE, {50, 0, 50, 0, 90, 90, 10, 10}); }); }, false},
+    {"WmfOneCharacterTexts", [](int n) { return WmfOf(n, [](WmfFile& w, int) { w.Record(metafile::META_TEXTOUT, {1, 'H', 10, 10}); }); }, false},
     {"WmfTextsEachInANewFont",
      [](int n) {
        return WmfOf(n, [](WmfFile& w, int i) {
-         w.Record(0x02FB, {static_cast<std::int16_t>(-1 - i % 1000), 0, 0, 0, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'})
-             .Record(0x012D, {0})
-             .Record(0x0521, {1, 'H', 10, 10})
-             .Record(0x01F0, {0});
+         w.Record(metafile::META_CREATEFONTINDIRECT, {static_cast<std::int16_t>(-1 - i % 1000), 0, 0, 0, 400, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'})
+             .Record(metafile::META_SELECTOBJECT, {0})
+             .Record(metafile::META_TEXTOUT, {1, 'H', 10, 10})
+             .Record(metafile::META_DELETEOBJECT, {0});
        });
      }, false},
     {"EmfEllipsesInAPath", [](int n) { return EmfPathOf(n, 42, {0, 0, 100, 50}); }, true},
@@ -798,9 +799,9 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
   WmfFile w;
   // A font of CHINESEBIG5_CHARSET (136): height, width, escapement,
   // orientation, weight, then italic/underline and strike-out/charset bytes.
-  w.Record(0x02FB, {-20, 0, 0, 0, 400, 0, static_cast<std::int16_t>(136 << 8), 0, 0})
-      .Record(0x012D, {0})
-      .Record(0x0521, {2, static_cast<std::int16_t>(0xDAA7), 10, 10});  // bytes A7 DA: 我
+  w.Record(metafile::META_CREATEFONTINDIRECT, {-20, 0, 0, 0, 400, 0, static_cast<std::int16_t>(136 << 8), 0, 0})
+      .Record(metafile::META_SELECTOBJECT, {0})
+      .Record(metafile::META_TEXTOUT, {2, static_cast<std::int16_t>(0xDAA7), 10, 10});  // bytes A7 DA: 我
   const auto m = LoadBytes(w.Bytes(true), "wmf");
   ASSERT_EQ(RecordsOf(m).size(), 1u);
   EXPECT_EQ(m->TextOf(RecordsOf(m)[0]), u"\u6211");
@@ -819,7 +820,7 @@ std::string StretchDibBits(std::int32_t width, std::int32_t height, std::int32_t
   p.push_back(0x000000);
   p.push_back(0xFFFFFF);
   p.resize(p.size() + rowsKept, 0);
-  return testing_support::EmfFile().Record(81, p).Bytes();
+  return testing_support::EmfFile().Record(metafile::EMR_STRETCHDIBITS, p).Bytes();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/HostileMetafiles.h"
+#include "tests/metafile/HostileMetafiles.h"
 
 #include <bit>
 #include <cmath>
@@ -6,31 +6,14 @@
 #include <functional>
 #include <numbers>
 
-#include "tests/MetafileBuilder.h"
+#include "metafile/RecordTypes.h"
+#include "tests/metafile/MetafileBuilder.h"
 
 namespace testing_support {
 namespace {
 
-// Record types of EMF and functions of WMF used here.
-enum : std::uint32_t {
-  EMR_POLYBEZIER16 = 85,
-  EMR_POLYGON16 = 86,
-  EMR_POLYLINE16 = 87,
-  EMR_SETMAPMODE = 17,
-  EMR_SETBKMODE = 18,
-  EMR_SETWINDOWEXTEX = 9,
-  EMR_SETVIEWPORTEXTEX = 11,
-  EMR_SETWORLDTRANSFORM = 35,
-  EMR_SELECTOBJECT = 37,
-  EMR_CREATEPEN = 38,
-  EMR_CREATEBRUSHINDIRECT = 39,
-  EMR_DELETEOBJECT = 40,
-  EMR_RECTANGLE = 43,
-  EMR_ROUNDRECT = 44,
-  EMR_EXTCREATEFONTINDIRECTW = 82,
-  EMR_EXTTEXTOUTW = 84,
-};
-enum : std::uint16_t { META_DELETEOBJECT = 0x01F0, META_CREATEBRUSHINDIRECT = 0x02FC, META_RECTANGLE = 0x041B };
+using enum metafile::TEmfRecordType;
+using enum metafile::TWmfFunction;
 
 constexpr std::int32_t kNullPen = static_cast<std::int32_t>(0x80000008);
 constexpr std::int32_t kNullBrush = static_cast<std::int32_t>(0x80000005);

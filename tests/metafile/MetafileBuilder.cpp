@@ -1,4 +1,4 @@
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/MetafileBuilder.h"
 
 #include "tests/BmpBuilder.h"
 

@@ -12,14 +12,15 @@
 #include <span>
 #include <string>
 
+#include "metafile/RecordTypes.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafileReader.h"
 #include "qt/pictures/MetafilePainter.h"
 #include "qt/pictures/PictureDrawing.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
-#include "tests/HostileMetafiles.h"
-#include "tests/MetafileBuilder.h"
+#include "tests/metafile/HostileMetafiles.h"
+#include "tests/metafile/MetafileBuilder.h"
 #include "tests/TestSupport.h"
 
 namespace {
@@ -106,15 +107,15 @@ int Runs(const QImage& image, int y, int from, int to) {
 TEST(HostileDrawing, TheVisiblePartOfAClippedDottedLineShowsItsDots) {
   for (float magnify : {1.0f, 10.0f}) {
     EmfFile e;
-    e.Record(18, {1});  // transparent background: the gaps stay empty
+    e.Record(metafile::EMR_SETBKMODE, {1});  // transparent background: the gaps stay empty
     if (magnify != 1) {
       const auto f = [](float v) { return std::bit_cast<std::int32_t>(v); };
-      e.Record(35, {f(magnify), f(0), f(0), f(magnify), f(50 * (1 - magnify)), f(50 * (1 - magnify))});
+      e.Record(metafile::EMR_SETWORLDTRANSFORM, {f(magnify), f(0), f(0), f(magnify), f(50 * (1 - magnify)), f(50 * (1 - magnify))});
     }
-    e.Record(38, {1, 2, 1, 0, 0x000000})  // PS_DOT, black
-        .Record(37, {1})
-        .Record(27, {-32000, 50})   // MoveToEx
-        .Record(54, {32000, 50});  // LineTo
+    e.Record(metafile::EMR_CREATEPEN, {1, 2, 1, 0, 0x000000})  // PS_DOT, black
+        .Record(metafile::EMR_SELECTOBJECT, {1})
+        .Record(metafile::EMR_MOVETOEX, {-32000, 50})   // MoveToEx
+        .Record(metafile::EMR_LINETO, {32000, 50});  // LineTo
     const auto metafile = Read(e.Bytes());
     const TDrawn d = InPreview(*metafile);
     const int y = d.Inside.center().y();
@@ -128,9 +129,9 @@ TEST(HostileDrawing, TheVisiblePartOfAClippedDottedLineShowsItsDots) {
 // drawn, the shape it passes at and everything after it are not.
 TEST(HostileDrawing, TheDeadlineEndsTheDrawingWhereItPasses) {
   EmfFile e;
-  e.Record(37, {static_cast<std::int32_t>(0x80000008)});  // NULL_PEN
-  e.Record(39, {1, 0, 0x0000FF, 0}).Record(37, {1});      // red
-  e.Record(43, {0, 0, 30, 30});
+  e.Record(metafile::EMR_SELECTOBJECT, {static_cast<std::int32_t>(0x80000008)});  // NULL_PEN
+  e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, 0x0000FF, 0}).Record(metafile::EMR_SELECTOBJECT, {1});      // red
+  e.Record(metafile::EMR_RECTANGLE, {0, 0, 30, 30});
   // A polygon of 20,000 points whose edges all cross the picture.
   std::vector<std::int32_t> polygon = {-32768, -32768, 32767, 32767, 20000};
   for (int i = 0; i < 20000; ++i) {
@@ -139,15 +140,15 @@ TEST(HostileDrawing, TheDeadlineEndsTheDrawingWhereItPasses) {
     polygon.push_back(static_cast<std::int32_t>(static_cast<std::uint16_t>(v) |
                                                 (static_cast<std::uint32_t>(static_cast<std::uint16_t>(w)) << 16)));
   }
-  e.Record(86, polygon);
-  e.Record(39, {2, 0, 0xFF0000, 0}).Record(37, {2});  // blue
-  e.Record(43, {60, 60, 100, 100});
+  e.Record(metafile::EMR_POLYGON16, polygon);
+  e.Record(metafile::EMR_CREATEBRUSHINDIRECT, {2, 0, 0xFF0000, 0}).Record(metafile::EMR_SELECTOBJECT, {2});  // blue
+  e.Record(metafile::EMR_RECTANGLE, {60, 60, 100, 100});
   const auto metafile = Read(e.Bytes());
   QImage image(100, 100, QImage::Format_RGB32);
   image.fill(kGround);
   QPainter painter(&image);
   // The deadline passes at the second record's check: the red square is drawn.
-  qtface::TDeadline deadline = qtface::TDeadline::AfterChecks(1);
+  metafile::TBudget deadline = metafile::TBudget::AfterChecks(1);
   EXPECT_EQ(qtface::PaintMetafile(painter, *metafile, QRectF(0, 0, 100, 100), deadline), 1u);
   painter.end();
   EXPECT_EQ(image.pixelColor(15, 15), QColor(255, 0, 0)) << "drawn before the deadline passed";

@@ -1,0 +1,114 @@
+#pragma once
+// One drawing of a metafile's records with QPainter (MetafilePainter.h):
+// the state it keeps from record to record, and what each kind of record
+// does, one file for each (shapes, text, clips, blits).
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QRegion>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "metafile/Metafile.h"
+#include "qt/pictures/ClipGeometry.h"
+#include "metafile/Budget.h"
+#include "qt/pictures/DrawFonts.h"
+
+namespace qtface::drawing {
+
+using metafile::TMetafile;
+using metafile::TMetaPoint;
+using metafile::TMetaRecord;
+using metafile::TMetaTransform;
+
+// Device coordinates beyond this are no drawing anyone sees, and cutting an
+// edge that long to the visible area would lose the pixel in rounding.
+inline constexpr double kMaxDeviceCoordinate = 1e12;
+// A fill is cut this far outside the visible area, so that its antialiased
+// border pixels come out as they would uncut.
+inline constexpr double kFillMargin = 2;
+
+inline QPointF Device(const TMetaTransform& m, TMetaPoint p) {
+  const TMetaPoint d = m.Map(p);
+  return {d.X, d.Y};
+}
+
+inline bool Reasonable(QPointF d) {
+  return std::isfinite(d.x()) && std::isfinite(d.y()) && std::fabs(d.x()) < kMaxDeviceCoordinate &&
+         std::fabs(d.y()) < kMaxDeviceCoordinate;
+}
+
+inline QRectF Normalized(const metafile::TMetaRect& b) {
+  return QRectF(QPointF(b.Left, b.Top), QPointF(b.Right, b.Bottom)).normalized();
+}
+
+// The extent of points, and whether it reaches a rectangle.
+struct TExtent {
+  double Left = 1e300, Top = 1e300, Right = -1e300, Bottom = -1e300;
+  void Add(QPointF p) {
+    Left = std::min(Left, p.x());
+    Top = std::min(Top, p.y());
+    Right = std::max(Right, p.x());
+    Bottom = std::max(Bottom, p.y());
+  }
+  bool Meets(const QRectF& r) const {
+    return Right >= r.left() && Left <= r.right() && Bottom >= r.top() && Top <= r.bottom();
+  }
+};
+
+class TDrawing {
+ public:
+  TDrawing(QPainter& painter, const TMetafile& metafile, metafile::TBudget& budget, std::size_t records)
+      : painter_(painter), metafile_(metafile), budget_(budget), records_(records) {}
+  // Returns the records drawn: all, unless the budget was spent.
+  std::size_t Run(const QRectF& target);
+  // The same a record at a time: Begin, then Record for each in turn, so
+  // that two drawings can share one budget record by record. Begin is
+  // false when nothing can be seen; Record false once the budget is spent.
+  bool Begin(const QRectF& target);
+  bool Record(std::size_t index);
+
+ private:
+  // Each returns false when the budget was spent: nothing more is drawn.
+  // A record's points, clip rectangles and glyphs are charged before they
+  // are drawn, and the time is checked between its steps.
+  bool Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
+  bool Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
+  bool Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF& visible);
+  // The clip `index` in device pixels, `toDevice` taking picture units
+  // there; null when the budget was spent first.
+  const QRegion* ClipRegion(std::uint32_t index, const TMetaTransform& toDevice, const QRect& everything);
+  bool Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush);
+  // The outline is cut to `clip`; a wide pen's own outline, filled, to `fillClip`.
+  bool Stroke(const std::vector<TFigure>& figures, const metafile::TMetaStyle& style, double width, double scale,
+              const QRectF& clip, const QRectF& fillClip);
+  // Fills a wide pen's outline, cut to `clip`.
+  bool FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip);
+
+  QPainter& painter_;
+  const TMetafile& metafile_;
+  metafile::TBudget& budget_;
+  std::size_t records_;
+  // What Begin finds: the frame onto the target, the painter's own
+  // transform and clip, what can be seen of the target.
+  TMetaTransform toTarget_;
+  QTransform outer_;
+  TMetaTransform outerMap_;
+  QRegion baseClip_;
+  QRectF seen_;
+  QRect everything_;
+  // The clip in force, and what can be seen through it.
+  std::uint32_t clip_ = 0;
+  QRectF visible_;
+  TFontCache fonts_;
+  std::vector<std::pair<std::uint32_t, QRegion>> clips_;
+  int exact_ = 0;  // drawing with a raster operation: no point is dropped
+};
+
+}  // namespace qtface::drawing

@@ -46,6 +46,7 @@ enum : std::uint16_t {
   kDrawImage = 0x401A,
   kDrawImagePoints = 0x401B,
   kDrawString = 0x401C,
+  kSetPixelOffsetMode = 0x4022,
   kSave = 0x4025,
   kRestore = 0x4026,
   kBeginContainer = 0x4027,
@@ -235,6 +236,17 @@ struct TEmfPlusReader::TImpl {
   }
   // World units to picture units.
   TMetaTransform Current() const { return State.World.Then(Page()).Then(State.Base).Then(ToPicture); }
+  // The same for outlines. GDI+ puts a pixel's centre on its integer
+  // coordinates, unless the pixel offset mode says half a pixel; the painter
+  // puts its corner there. Fills come out alike either way (a pixel is
+  // filled when its centre is inside), but a line along integer
+  // coordinates covers whole pixels in GDI+ and halves of two in the painter.
+  TMetaTransform Outlines() const {
+    TMetaTransform centre;
+    centre.Dx = centre.Dy = PixelOffset;
+    return State.World.Then(Page()).Then(State.Base).Then(centre).Then(ToPicture);
+  }
+  double PixelOffset = 0.5;
   // A length in `unit` as world units, along y (font sizes) or x.
   double WorldLength(double v, TPlusUnit unit, bool vertical) const {
     if (unit == TPlusUnit::World) return v;
@@ -270,6 +282,7 @@ struct TEmfPlusReader::TImpl {
   void StrokeShape(std::size_t pen, TMetaPath&& path, bool closed) {
     if (!UsePen(pen)) return;
     Draw();
+    DcNow().World = Outlines();
     Player.Figures(std::move(path), closed);
   }
 
@@ -580,6 +593,12 @@ void TEmfPlusReader::TImpl::Play(std::uint16_t type, std::uint16_t flags, ByteRe
       break;
     }
     case kObject: ReadObject(flags, r); break;
+    case kSetPixelOffsetMode: {
+      // PixelOffsetModeHighQuality 2 and PixelOffsetModeHalf 4 shift by half a pixel.
+      const int mode = flags & 0xFF;
+      PixelOffset = mode == 2 || mode == 4 ? 0 : 0.5;
+      break;
+    }
     case kClear: {
       UseBrush(kFlagColor, r.U32());
       dc.World = TMetaTransform{};
@@ -601,6 +620,7 @@ void TEmfPlusReader::TImpl::Play(std::uint16_t type, std::uint16_t flags, ByteRe
       NeedItems(r, count, compressed ? 8 : 16);
       if (!UsePen(pen)) break;
       Draw();
+      dc.World = Outlines();
       for (std::uint32_t i = 0; i < count; ++i) Player.Figures(RectPath(ReadPlusRect(r, compressed)), true);
       break;
     }

@@ -634,6 +634,13 @@ TPlusStringFormat ReadStringFormat(ByteReader& r) {
   return f;
 }
 
+// A path or region is kept in the table for records to draw: its points
+// count against the file's, as those of the records do.
+void ChargePoints(TPlusObjectLimits& limits, std::size_t points) {
+  if (!limits.Budget->Charge(TBudgetPart::Points, points))
+    throw DecodeError(DecodeFailure::TooLarge, "too many points");
+}
+
 }  // namespace
 
 TPlusColor PlusColor(std::uint32_t argb) {
@@ -719,8 +726,18 @@ TPlusObject ReadPlusObject(std::uint32_t type, std::span<const std::uint8_t> dat
   switch (type) {
     case kObjectBrush: return ReadBrush(r, limits);
     case kObjectPen: return ReadPen(r, limits);
-    case kObjectPath: return ReadPath(r);
-    case kObjectRegion: return ReadRegion(r);
+    case kObjectPath: {
+      TPlusPath path = ReadPath(r);
+      ChargePoints(limits, path.Path.Points.size());
+      return path;
+    }
+    case kObjectRegion: {
+      TPlusRegion region = ReadRegion(r);
+      std::size_t points = 0;
+      for (const TPlusRegionNode& n : region.Nodes) points += n.Path.Points.size() + 4;
+      ChargePoints(limits, points);
+      return region;
+    }
     case kObjectImage: return ReadImage(r, limits);
     case kObjectFont: return ReadFont(r);
     case kObjectStringFormat: return ReadStringFormat(r);

@@ -342,6 +342,19 @@ const RecordCase kRecordCases[] = {
        });
      },
      {{{20, 20}, IsRed}, {{80, 20}, IsWhite}, {{20, 80}, IsBlue}, {{80, 80}, IsGreen}}},
+    {"PlusMetafileImageDrawsItsDrawingInTheDestination", true,
+     [] {
+       // An EMF of a red square on its right half, drawn into the top-left
+       // quarter.
+       EmfFile inner;
+       RedBrushNoPen(inner).Record(43, {50, 0, 100, 100});
+       const std::string emf = inner.Bytes();
+       return PlusOnly([&emf](EmfPlusRecords& p) {
+         p.Object(1, 5, PlusU32({0xDBC01002, 2, 3, static_cast<std::uint32_t>(emf.size())}) + emf);
+         p.Record(0x401A, 1, PlusU32({0xFFFFFFFF, 2}) + PlusRect(0, 0, 100, 100) + PlusRect(0, 0, 46, 46));
+       });
+     },
+     {{{35, 20}, IsRed}, {{10, 20}, IsGround}, {{35, 70}, IsGround}}},
     {"PlusDamagedRecordIsPassedOver", true,
      [] {
        return PlusOnly([](EmfPlusRecords& p) {

@@ -5,25 +5,69 @@
 // naming a transform that is not there) is a finding. What is read is drawn
 // offscreen as the picture box draws it (the picture's corner at its own
 // size) and as the preview does (shrunk to fit), into small images.
+//
+// Both are charged to small budgets, so that an input costs milliseconds
+// and what is checked is the budget itself: no stage takes more than is
+// left of it, and a spent budget ends the work. The time is counted in
+// checks, not read from the clock, so that a finding replays alike.
 #include <stdlib.h>
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
+#include <chrono>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-#include "pictures/DecodeError.h"
+#include "metafile/Budget.h"
 #include "metafile/MetafileReader.h"
-#include "qt/pictures/PictureDrawing.h"
+#include "pictures/DecodeError.h"
+#include "qt/pictures/MetafileRaster.h"
 
 // Fontconfig keeps the patterns it has matched in caches that point into
 // one another by offsets rather than pointers, so the leak checker cannot
 // see that they are still held. They are fontconfig's, grow only with new
 // font names, and are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// Checks of the time a drawing may make: a few dozen records, or a few
+// batches of one long shape or text. A step between two checks may take
+// milliseconds (a font realised, a wide outline stroked), so that more
+// would make the hostile seeds cost seconds each.
+constexpr std::size_t kDrawingChecks = 64;
+
+// A hundredth of each usual limit, and a quarter of a million pixels: every
+// part still runs out on some input.
+metafile::TBudgetLimits Small(std::size_t checks) {
+  metafile::TBudgetLimits limits;
+  for (std::size_t& count : limits.Counts) count /= 100;
+  limits.Counts[static_cast<std::size_t>(metafile::TBudgetPart::Pixels)] = std::size_t{1} << 18;
+  limits.Time = std::chrono::hours(1);
+  limits.Checks = checks;
+  return limits;
+}
+
+// No part was taken beyond its limit, and a spent budget stays spent.
+void CheckBudget(metafile::TBudget& budget) {
+  for (std::size_t i = 0; i < metafile::kBudgetParts; ++i) {
+    if (i == static_cast<std::size_t>(metafile::TBudgetPart::Time)) continue;
+    if (budget.Used(static_cast<metafile::TBudgetPart>(i)) > budget.Limits().Counts[i]) __builtin_trap();
+  }
+  if (budget.Spent() && (budget.Charge(metafile::TBudgetPart::Glyphs, 0) || !budget.Passed())) __builtin_trap();
+}
+
+void Draw(const metafile::TMetafile& metafile, QSize size, const QRectF& target) {
+  metafile::TBudget budget(Small(kDrawingChecks));
+  const QImage image = qtface::DrawMetafile(metafile, size, target, budget);
+  CheckBudget(budget);
+  if (!image.isNull() && image.size() != size) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -36,11 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const metafile::MetafileFormat format =
       (data[0] & 1) ? metafile::MetafileFormat::Windows : metafile::MetafileFormat::Enhanced;
   std::unique_ptr<metafile::TMetafile> metafile;
+  metafile::TBudget reading(Small(std::numeric_limits<std::size_t>::max()));
   try {
-    metafile = metafile::ReadMetafile(std::span(data + 1, size - 1), format);
+    metafile = metafile::ReadMetafile(std::span(data + 1, size - 1), format, reading);
   } catch (const pictures::DecodeError&) {
+    CheckBudget(reading);
     return 0;
   }
+  CheckBudget(reading);
   for (const metafile::TMetaRecord& record : metafile->Records()) {
     (void)metafile->TransformOf(record);
     (void)metafile->StyleOf(record);
@@ -57,10 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (needed != metafile->PointsOf(record).size()) __builtin_trap();
     }
   }
-  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  qtface::DrawPictureCorner(painter, *metafile, QSize(32, 32), 1.0);
-  qtface::DrawPictureFitted(painter, *metafile, QRect(8, 8, 40, 40));
+  // The picture box's corner at the picture's own size, and the preview's
+  // whole picture shrunk, both in small images: what a drawing costs
+  // follows what can be seen of it.
+  const QSize natural = QSize(metafile->Width(), metafile->Height()).boundedTo(QSize(16, 16));
+  Draw(*metafile, natural, QRectF(0, 0, metafile->Width(), metafile->Height()));
+  Draw(*metafile, QSize(20, 20), QRectF(0, 0, 20, 20));
   return 0;
 }

@@ -184,6 +184,10 @@ TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
   // 20 x 20 metres: some 75,600 pixels each way, far more than an image drawn whole may take.
   const std::string huge = scratch / "huge.emf";
   testing_support::WriteFile(huge, testing_support::EmfFile().Bytes({0, 0, 2'000'000, 2'000'000}));
+  // 5,000 pixels each way: more than a drawing may hold, where a blank
+  // picture was written as if drawn.
+  const std::string large = scratch / "large.emf";
+  testing_support::WriteFile(large, testing_support::EmfFile().Bytes({0, 0, 132'292, 132'292}));
   const struct {
     std::string Picture, Out, OutLine, ErrLine;
   } cases[] = {
@@ -193,6 +197,8 @@ TEST(Inspect, DrawFailuresExitWithOneAndWriteNothing) {
        "faceid-inspect: " + TestData("ico/im_8bit_32.ico") + ": cannot write " + (scratch / "no/folder/drawn.png")},
       {huge, out, ": metafile 75591 x 75591",
        "faceid-inspect: " + huge + ": the picture is too large to draw (75591 x 75591 pixels; at most 16777216)"},
+      {large, out, ": metafile 5000 x 5000",
+       "faceid-inspect: " + large + ": the picture is too large to draw (5000 x 5000 pixels; at most 16777216)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Picture);

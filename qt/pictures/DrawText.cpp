@@ -61,6 +61,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     double At, Width;
   };
   std::vector<TRun> runs;
+  const double slack = font->Height;  // italics and overhangs
   double width = 0;
   if (!advances.empty()) {
     offsets.reserve(advances.size());
@@ -71,6 +72,8 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   } else {
     const QFontMetricsF metrics(font->Font, painter_.device());
     for (qsizetype from = 0; from < text.size();) {
+      // Left-aligned text beyond the visible area need not be laid out.
+      if (r.HAlign == metafile::TMetaHAlign::Left && width - slack > seen.right()) break;
       if (budget_.Passed()) return false;
       qsizetype n = std::min(kCharsPerRun, text.size() - from);
       if (from + n < text.size() && text[from + n - 1].isHighSurrogate()) ++n;
@@ -88,7 +91,6 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   if (r.VAlign == metafile::TMetaVAlign::Bottom) baseline = -font->Descent;
   const double top = baseline - font->Ascent;
   const double bottom = baseline + font->Descent;
-  const double slack = font->Height;  // italics and overhangs
   if (bottom + slack < seen.top() || top - slack > seen.bottom()) return true;
   const double left = std::min(x, x + width);
   const double right = std::max(x, x + width);

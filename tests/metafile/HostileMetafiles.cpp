@@ -1,11 +1,15 @@
 #include "tests/metafile/HostileMetafiles.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <string>
+#include <vector>
 
+#include "metafile/Metafile.h"
 #include "metafile/RecordTypes.h"
 #include "tests/metafile/MetafileBuilder.h"
 
@@ -234,6 +238,99 @@ std::vector<THostileMetafile> HostileMetafiles(bool full) {
         e.Record(EMR_POLYLINE16, PointRecord(points));
       },
       !full));
+
+  // Bitmaps inside a path bracket, which draws nothing but the path: 200
+  // StretchDIBits of a 4096 x 4096 RLE8 bitmap whose rows are only an
+  // end-of-bitmap code (25 KB).
+  files.push_back(Emf(
+      "bitmaps_in_a_path_bracket",
+      [full](EmfFile& e) {
+        e.Record(EMR_BEGINPATH, {});
+        constexpr std::int32_t kInfoAt = 8 + 72, kBitsAt = kInfoAt + 44, kSide = 4096;
+        for (int i = 0; i < (full ? 200 : 20); ++i)
+          e.Record(EMR_STRETCHDIBITS, {0, 0, 99, 99, 0, 0, 0, 0, kSide, kSide, kInfoAt, 44, kBitsAt, 2, 0,
+                                       static_cast<std::int32_t>(0x00CC0020), 100, 100,
+                                       // BITMAPINFOHEADER: RLE8, one colour
+                                       40, kSide, kSide, 1 | (8 << 16), 1, 2, 0, 0, 1, 0, 0x0000FF,
+                                       0x0100});  // end of bitmap
+        e.Record(EMR_ENDPATH, {});
+        Brush(e, 0, kRed);
+        e.Record(EMR_RECTANGLE, {10, 10, 90, 90});
+      }));
+
+  // The clip of a polygon of a million points (4 MB), every edge across
+  // the picture.
+  files.push_back(Emf(
+      "clip_path_of_a_million_points",
+      [full](EmfFile& e) {
+        e.Record(EMR_BEGINPATH, {});
+        e.Record(EMR_POLYGON16, PointRecord(Crossing(full ? 1000000 : 50000)));
+        e.Record(EMR_ENDPATH, {});
+        e.Record(EMR_SELECTCLIPPATH, {5});  // RGN_COPY
+        Brush(e, 0, kRed);
+        e.Record(EMR_RECTANGLE, {0, 0, 100, 100});
+      },
+      false));
+
+  // 256 EMR_INTERSECTCLIPRECT under a rotated world transform, each
+  // followed by a rectangle drawn through the clip so far (12 KB).
+  files.push_back(Emf("rotated_clip_chain", [](EmfFile& e) {
+    const float c = std::cos(0.3F), s = std::sin(0.3F);
+    e.Record(EMR_SETWORLDTRANSFORM, {Float(c), Float(s), Float(-s), Float(c), Float(kCentre * (1 - c) + kCentre * s),
+                                     Float(kCentre * (1 - c) - kCentre * s)});
+    Brush(e, 0, kRed);
+    for (int i = 0; i < 256; ++i) {
+      e.Record(EMR_INTERSECTCLIPRECT, {-1000 + i / 8, -1000 + i / 8, 1100 - i / 8, 1100 - i / 8});
+      e.Record(EMR_RECTANGLE, {20, 20, 80, 80});
+    }
+  }));
+
+  // One region of 16 million rectangles, selected as the clip (a 61 MiB
+  // WMF under the 64 MiB file limit).
+  {
+    WmfFile w;
+    constexpr int kPerScan = 32767;
+    const int rects = full ? 16'000'000 : 100'000;
+    const int scans = (rects + kPerScan - 1) / kPerScan;
+    std::vector<std::int16_t> region = {0, 6, 0, 0, 0, static_cast<std::int16_t>(scans), kPerScan, 0, 0, 1000, 500};
+    region.reserve(static_cast<std::size_t>(rects) * 2 + static_cast<std::size_t>(scans) * 4 + 16);
+    for (int scan = 0, left = rects; scan < scans; ++scan) {
+      const int n = std::min(left, kPerScan);
+      left -= n;
+      region.push_back(static_cast<std::int16_t>(2 * n));
+      region.push_back(static_cast<std::int16_t>(scan % 500));
+      region.push_back(static_cast<std::int16_t>(scan % 500 + 1));
+      for (int k = 0; k < n; ++k) {
+        region.push_back(static_cast<std::int16_t>(-32768 + 2 * k));
+        region.push_back(static_cast<std::int16_t>(-32767 + 2 * k));
+      }
+      region.push_back(static_cast<std::int16_t>(2 * n));
+    }
+    w.Record(META_CREATEREGION, region);
+    w.Record(META_SELECTCLIPREGION, {0});
+    w.Record(META_CREATEBRUSHINDIRECT, {0, Lo(kRed), Hi(kRed), 0});
+    w.Record(META_SELECTOBJECT, {1});
+    w.Record(META_RECTANGLE, {490, 990, 10, 10});
+    files.push_back({"region_of_16_million_rectangles", w.Bytes(true), false, false, full});
+  }
+
+  // One EMR_EXTTEXTOUTW of 32,767 CJK characters, no spacing, in glyphs
+  // four times the picture's height.
+  files.push_back(Emf("long_cjk_text", [](EmfFile& e) {
+    Font(e, 3, -400, u"Noto Sans CJK TC");
+    e.Record(EMR_SELECTOBJECT, {3});
+    std::u16string line(32767, u'x');
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char16_t>(0x4E00 + i % 20000);
+    Text(e, 0, 0, line, 0);
+  }));
+
+  // A drawing with a raster operation, drawn on two grounds, whose records
+  // take more than the whole drawing's time: 200,000 XOR rectangles.
+  files.push_back(Emf("raster_operation_on_two_grounds", [full](EmfFile& e) {
+    e.Record(EMR_SETROP2, {metafile::kR2XorPen});
+    Brush(e, 0, kRed);
+    for (int i = 0; i < (full ? 200000 : 5000); ++i) e.Record(EMR_RECTANGLE, {i % 90, (i / 90) % 90, i % 90 + 9, (i / 90) % 90 + 9});
+  }));
   return files;
 }
 

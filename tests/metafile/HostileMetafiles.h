@@ -19,14 +19,18 @@ struct THostileMetafile {
   // whole budget (a fill of 5,000 edges across the picture, a curve that
   // takes more halvings than the budget has) is not drawn at all.
   bool InkInView = true;
+  // Reading may refuse it (TooLarge): at full size it holds more of some
+  // part than a picture's budget allows.
+  bool MayRefuse = false;
 };
 
 // Test names and failures show a file by its name.
 inline void PrintTo(const THostileMetafile& f, std::ostream* os) { *os << f.Name; }
 
-// The set; `full` builds them at the sizes that took minutes (up to 47 MB;
-// bench/hostile_bench.cpp draws them),
-// otherwise at sizes that still go past every limit but load quickly.
+// The set; `full` builds them at the sizes that took seconds to minutes
+// (up to 62 MB; bench/hostile_bench.cpp draws them, and
+// make_hostile_metafiles writes them), otherwise at sizes that still go
+// past every limit but load quickly.
 std::vector<THostileMetafile> HostileMetafiles(bool full);
 
 // A WMF whose table of `objects` slots is filled with brushes; with churn,

@@ -13,9 +13,12 @@
 #include <string>
 
 #include "metafile/RecordTypes.h"
+#include "metafile/Budget.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafileReader.h"
+#include "pictures/DecodeError.h"
 #include "qt/pictures/MetafilePainter.h"
+#include "qt/pictures/MetafileRaster.h"
 #include "qt/pictures/PictureDrawing.h"
 #include "qt/PicturePreview.h"
 #include "qt/QtText.h"
@@ -83,6 +86,42 @@ TEST_P(HostileMetafile, DrawsOnlyInsideThePictureAndShowsWhatIsInView) {
     if (f.InkInView) {
       EXPECT_GT(inside, 0) << (preview ? "preview" : "box") << ": nothing drawn";
     }
+  }
+}
+
+// Reading and each drawing are charged to their budgets and take no part
+// beyond its limit, however the file is made; what the reader skips on
+// purpose costs nothing. The times are the benchmark's (hostile_bench.cpp).
+TEST_P(HostileMetafile, StaysWithinItsBudget) {
+  const THostileMetafile& f = GetParam();
+  auto within = [](const metafile::TBudget& budget, const char* stage) {
+    for (std::size_t i = 0; i < metafile::kBudgetParts; ++i) {
+      const auto part = static_cast<metafile::TBudgetPart>(i);
+      if (part == metafile::TBudgetPart::Time) continue;
+      EXPECT_LE(budget.Used(part), budget.Limits().Counts[i]) << stage << ": " << metafile::BudgetPartName(part);
+    }
+  };
+  metafile::TBudget reading(metafile::TBudgetLimits::Reading());
+  std::unique_ptr<metafile::TMetafile> metafile;
+  try {
+    metafile = metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(f.Bytes.data()), f.Bytes.size()),
+                                      f.Emf ? metafile::MetafileFormat::Enhanced : metafile::MetafileFormat::Windows,
+                                      reading);
+  } catch (const pictures::DecodeError& e) {
+    EXPECT_TRUE(f.MayRefuse) << e.what();
+    EXPECT_EQ(e.Why, pictures::DecodeFailure::TooLarge);
+    EXPECT_TRUE(reading.Spent());
+  }
+  within(reading, "reading");
+  if (f.Name == "bitmaps_in_a_path_bracket") EXPECT_EQ(reading.Used(metafile::TBudgetPart::Pixels), 0u);
+  if (!metafile) return;
+  for (const QSize size : {QSize(64, 67), QSize(158, 158)}) {
+    metafile::TBudget drawing;
+    const QImage image = qtface::DrawMetafile(*metafile, size, QRectF(QPointF(0, 0), QSizeF(size)), drawing);
+    EXPECT_FALSE(image.isNull());
+    within(drawing, "drawing");
+    // A spent budget stays spent: nothing after it draws.
+    if (drawing.Spent()) EXPECT_TRUE(drawing.Passed());
   }
 }
 

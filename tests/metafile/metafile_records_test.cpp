@@ -131,6 +131,27 @@ const RecordCase kRecordCases[] = {
        return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
      },
      {{{20, 20}, IsRed}, {{70, 70}, IsGround}, {{70, 20}, IsGround}}},
+    // Polygons whose corners all lie on their bounding box, but which are
+    // not that box: each clips to its own shape.
+    {"SelectClipPathOfATriangle", true,
+     [] {
+       EmfFile e;
+       RedBrushNoPen(e);
+       e.Record(metafile::EMR_BEGINPATH, {}).Record(metafile::EMR_POLYGON16, {0, 0, 99, 99, 3, 0, 99 | (99 << 16), 99});
+       e.Record(metafile::EMR_ENDPATH, {}).Record(metafile::EMR_SELECTCLIPPATH, {5});
+       return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
+     },
+     {{{80, 20}, IsRed}, {{20, 80}, IsGround}, {{10, 60}, IsGround}}},
+    {"SelectClipPathOfABowTie", true,
+     [] {
+       EmfFile e;
+       RedBrushNoPen(e);
+       e.Record(metafile::EMR_BEGINPATH, {})
+           .Record(metafile::EMR_POLYGON16, {0, 0, 99, 99, 4, 0, 99 | (99 << 16), 99, 99 << 16});
+       e.Record(metafile::EMR_ENDPATH, {}).Record(metafile::EMR_SELECTCLIPPATH, {5});
+       return e.Record(metafile::EMR_RECTANGLE, {0, 0, 100, 100}).Bytes();
+     },
+     {{{90, 50}, IsRed}, {{10, 50}, IsRed}, {{50, 10}, IsGround}, {{50, 90}, IsGround}}},
     {"ExtSelectClipRgnKeepsEveryRectangle", true,
      [] {
        EmfFile e;

@@ -888,7 +888,6 @@ void TEmfPlusReader::PlayComment(std::span<const std::uint8_t> data) {
     if (size < kRecordHead || size > data.size() - at || dataSize > size - kRecordHead) break;
     gdiDraws_ = type == kGetDc;
     if (type == kEndOfFile) break;
-    if (impl.Player.Budget().Passed()) throw DecodeError(DecodeFailure::TooLarge, "metafile too slow to read");
     try {
       impl.Play(type, flags, ByteReader(data.subspan(at + kRecordHead, dataSize)));
     } catch (const DecodeError& e) {

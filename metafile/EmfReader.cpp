@@ -613,7 +613,6 @@ void TEmfReader::PlayRecords(std::span<const std::uint8_t> records, std::size_t 
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
     at += size;
     if (plusReader) {
       if (type == EMR_GDICOMMENT && record.size() >= kRecordHead + 4) {

@@ -90,6 +90,10 @@ class TDrawing {
               const QRectF& clip, const QRectF& fillClip);
   // Fills a wide pen's outline, cut to `clip`.
   bool FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip);
+  // Halvings of curves a shape may take: no more than the points left.
+  std::size_t CurveSteps() const;
+  // Charges the points of figures made; false when the budget runs out.
+  bool ChargeFigures(const std::vector<TFigure>& figures);
 
   QPainter& painter_;
   const TMetafile& metafile_;

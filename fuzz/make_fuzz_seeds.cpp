@@ -1,7 +1,7 @@
 // Writes the seeds that no program wrote for the fuzz targets: a PNG bomb
-// (an icon whose PNG entry goes on with deflated zeros after its last row)
-// and the hostile metafiles the drawing tests use, each behind the byte
-// that picks its format for fuzz_metafile.
+// (an icon whose PNG entry goes on with deflated zeros after its last row),
+// the hostile metafiles the drawing tests use and an EMF+ file of every
+// record, each behind the byte that picks its format for fuzz_metafile.
 //   make_fuzz_seeds FOLDER   (writes FOLDER/ico and FOLDER/metafile)
 #include <filesystem>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/metafile/HostileMetafiles.h"
+#include "tests/metafile/MetafileBuilder.h"
 #include "tests/PngBuilder.h"
 
 namespace {
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   Write(folder / "ico" / "png_bomb.ico", testing_support::PngBombIcon(256, std::size_t{200} << 10));
   for (const testing_support::THostileMetafile& f : testing_support::HostileMetafiles(false))
     Write(folder / "metafile" / (f.Name + (f.Emf ? ".emf" : ".wmf")), std::string(1, f.Emf ? '\0' : '\1') + f.Bytes);
+  Write(folder / "metafile" / "emfplus_sample.emf", std::string(1, '\0') + testing_support::PlusSampleFile());
   return 0;
 }

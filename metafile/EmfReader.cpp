@@ -7,6 +7,7 @@
 
 #include "pictures/ByteReader.h"
 #include "pictures/DecodeError.h"
+#include "metafile/EmfPlus.h"
 #include "metafile/Formats.h"
 #include "metafile/MetafileBitmap.h"
 #include "metafile/MetafilePlayer.h"
@@ -79,7 +80,8 @@ TMetaPenStyle PenStyleOf(std::uint32_t style) {
 
 class TEmfReader {
  public:
-  TEmfReader(std::span<const std::uint8_t> data, TBudget& budget) : data_(data), budget_(budget) {}
+  TEmfReader(std::span<const std::uint8_t> data, TBudget& budget, int nesting)
+      : data_(data), budget_(budget), nesting_(nesting) {}
   std::unique_ptr<TMetafile> Read();
 
  private:
@@ -95,8 +97,15 @@ class TEmfReader {
   void DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r);
   TMetaFont ReadLogFont(pictures::ByteReader& r);
 
+  // Plays the records after the header; plus: as GDI+ plays them, the EMF+
+  // records in comments and the GDI records only where those say.
+  void PlayRecords(std::span<const std::uint8_t> records, std::size_t at, bool plus, const TMetaRect& shown,
+                   double pxPerMmX, double pxPerMmY, std::uint16_t handles);
+
   std::span<const std::uint8_t> data_;
   TBudget& budget_;
+  int nesting_;
+  bool plusDrew_ = false;
   std::unique_ptr<TPlayer> player_;
   std::unique_ptr<TObjectTable> objects_;
 };
@@ -566,11 +575,37 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     height = ScreenPixels(bounds.Height() * kScreenPixelsPerInch / (pxPerMmY * 25.4));
   }
 
+  const std::span<const std::uint8_t> records = data_.first(totalBytes);
+  // An EMF+ file opens with a comment holding the EMF+ header.
+  bool plus = false;
+  bool dual = false;
+  if (records.size() - headerSize >= kRecordHead + 4) {
+    pictures::ByteReader first(records.subspan(headerSize));
+    const std::uint32_t type = first.U32();
+    const std::uint32_t size = first.U32();
+    if (type == EMR_GDICOMMENT && size >= kRecordHead + 4 && size <= records.size() - headerSize) {
+      const std::uint32_t dataSize = first.U32();
+      if (dataSize <= size - kRecordHead - 4)
+        plus = TEmfPlusReader::IsHeader(records.subspan(headerSize + kRecordHead + 4, dataSize), dual);
+    }
+  }
+  PlayRecords(records, headerSize, plus, shown, pxPerMmX, pxPerMmY, handles);
+  // A dual file whose EMF+ records draw nothing (a writer that fills them
+  // in for some shapes only): its GDI records stand for it.
+  TMetaRect drawn;
+  if (plus && dual && !plusDrew_ && !player_->DrawnBounds(drawn))
+    PlayRecords(records, headerSize, false, shown, pxPerMmX, pxPerMmY, handles);
+
+  return std::make_unique<TMetafile>(MetafileFormat::Enhanced, width, height, shown,
+                                     player_->TakeList());
+}
+
+void TEmfReader::PlayRecords(std::span<const std::uint8_t> records, std::size_t at, bool plus, const TMetaRect& shown,
+                             double pxPerMmX, double pxPerMmY, std::uint16_t handles) {
   player_ = std::make_unique<TPlayer>(TDcState{}, pxPerMmX, pxPerMmY, budget_);
   objects_ = std::make_unique<TObjectTable>(handles);
-
-  const std::span<const std::uint8_t> records = data_.first(totalBytes);
-  std::size_t at = headerSize;
+  std::optional<TEmfPlusReader> plusReader;
+  if (plus) plusReader.emplace(*player_, shown, pxPerMmX, pxPerMmY, nesting_);
   for (;;) {
     pictures::ByteReader head = RecordHead(records, at, kRecordHead);
     const std::uint32_t type = head.U32();
@@ -578,18 +613,28 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
     at += size;
+    if (plusReader) {
+      if (type == EMR_GDICOMMENT && record.size() >= kRecordHead + 4) {
+        pictures::ByteReader comment(record.subspan(kRecordHead));
+        const std::uint32_t dataSize = comment.U32();
+        const std::span<const std::uint8_t> data = comment.Bytes(std::min<std::size_t>(dataSize, comment.Remaining()));
+        if (TEmfPlusReader::IsPlus(data)) {
+          plusReader->PlayComment(data);
+          continue;
+        }
+      }
+      if (!plusReader->GdiRecordsDraw()) continue;
+    }
+    Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
   }
-
-  return std::make_unique<TMetafile>(MetafileFormat::Enhanced, width, height, shown,
-                                     player_->TakeList());
+  plusDrew_ = plusReader && plusReader->Drew();
 }
 
 }  // namespace
 
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget) {
-  return TEmfReader(data, budget).Read();
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget, int nesting) {
+  return TEmfReader(data, budget, nesting).Read();
 }
 
 }  // namespace metafile

@@ -14,8 +14,9 @@
 
 namespace metafile {
 
-// Each reader charges `budget` with what it reads.
-std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget);
+// Each reader charges `budget` with what it reads. nesting: how deep in
+// other metafiles' images this one is held.
+std::unique_ptr<TMetafile> ReadEmf(std::span<const std::uint8_t> data, TBudget& budget, int nesting = 0);
 std::unique_ptr<TMetafile> ReadWmf(std::span<const std::uint8_t> data, TBudget& budget);
 
 // A picture's width or height in screen pixels, rounded as MulDiv rounds;

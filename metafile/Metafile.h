@@ -82,20 +82,48 @@ struct TMetaPen {
   TMetaPenJoin Join = TMetaPenJoin::Round;
   double Width = 0;  // logical units; 0 is the thinnest line the device draws
   pictures::TColor Color = 0x000000;
+  std::uint8_t Alpha = 255;  // opacity: GDI draws opaque, GDI+ may not
   // A user style: dash and gap lengths in turn, logical units (device
   // pixels for a cosmetic pen).
   std::vector<double> Dashes;
   friend bool operator==(const TMetaPen&, const TMetaPen&) = default;
 };
 
-enum class TMetaBrushStyle : std::uint8_t { Solid, Null, Hatched, Pattern };
+// Paint: a gradient or an image tile, the list's Paints[Paint].
+enum class TMetaBrushStyle : std::uint8_t { Solid, Null, Hatched, Pattern, Paint };
 enum class TMetaHatch : std::uint8_t { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
 
 struct TMetaBrush {
   TMetaBrushStyle Style = TMetaBrushStyle::Solid;
   TMetaHatch Hatch = TMetaHatch::Horizontal;
   pictures::TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
+  std::uint8_t Alpha = 255;
+  std::uint32_t Paint = 0;  // Paint: into the list's Paints
   friend bool operator==(const TMetaBrush&, const TMetaBrush&) = default;
+};
+
+// A fill that is not one colour, laid out in a space of its own that
+// Placement takes to the logical units of the record it fills:
+//   - Linear: the colour runs along x, from the stop at 0 to the stop at 1;
+//   - Radial: from the centre (0, 0) to the unit circle;
+//   - Image: Width x Height pixels from (0, 0), one unit each.
+enum class TMetaPaintKind : std::uint8_t { Linear, Radial, Image };
+struct TMetaGradientStop {
+  double At = 0;  // 0 .. 1, rising
+  pictures::TColor Color = 0;
+  std::uint8_t Alpha = 255;
+};
+struct TMetaPaint {
+  TMetaPaintKind Kind = TMetaPaintKind::Linear;
+  TMetaTransform Placement;
+  std::vector<TMetaGradientStop> Stops;
+  // Beyond the gradient's span or the image: repeated (mirrored every other
+  // time), or else the end colours and nothing.
+  bool Repeat = true;
+  bool Mirror = false;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::size_t FirstPixel = 0;  // Image: into Pixels, alpha in the high byte
 };
 
 struct TMetaFont {
@@ -159,6 +187,7 @@ struct TMetaStyle {
   std::uint8_t Rop2 = kR2CopyPen;
   // Text.
   pictures::TColor TextColor = 0x000000;
+  std::uint8_t TextAlpha = 255;
   std::uint32_t Font = 0;  // index into the list's Fonts
   friend bool operator==(const TMetaStyle&, const TMetaStyle&) = default;
 };
@@ -201,6 +230,7 @@ struct TMetaBlit {
   std::uint32_t Rop = kSrcCopy;
   std::uint8_t StretchMode = 1;
   bool HasSource = false;
+  bool Alpha = false;  // the high byte of each pixel is its opacity
   std::int32_t Width = 0;   // of the source bitmap
   std::int32_t Height = 0;
   std::size_t FirstPixel = 0;  // into Pixels: Width x Height colours, top row first
@@ -242,6 +272,7 @@ struct TMetaDisplayList {
   std::vector<double> Advances;
   std::vector<TMetaClip> Clips = {TMetaClip{}};
   std::vector<TMetaBlit> Blits;
+  std::vector<TMetaPaint> Paints;
   std::vector<pictures::TColor> Pixels;
 
   // The memory the list holds, face names included.
@@ -274,6 +305,12 @@ class TMetafile final : public pictures::TGraphic {
     return std::span(list_.Verbs).subspan(c.FirstVerb, c.VerbCount);
   }
   const TMetaBlit& BlitOf(const TMetaRecord& r) const { return list_.Blits.at(r.FirstItem); }
+  const TMetaPaint& PaintOf(const TMetaBrush& b) const { return list_.Paints.at(b.Paint); }
+  // The pixels of an image paint, top row first.
+  std::span<const pictures::TColor> PixelsOf(const TMetaPaint& p) const {
+    return std::span(list_.Pixels)
+        .subspan(p.FirstPixel, static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height));
+  }
   // The source bitmap of a blit: its colours, top row first.
   std::span<const pictures::TColor> PixelsOf(const TMetaBlit& b) const {
     return std::span(list_.Pixels)

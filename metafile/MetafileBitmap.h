@@ -16,6 +16,7 @@ struct TDib {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   bool BottomUp = true;            // the rows were stored bottom row first
+  bool Alpha = false;              // the high byte of each pixel is its opacity (GDI+ images)
   std::vector<pictures::TColor> Pixels;  // top row first
 };
 

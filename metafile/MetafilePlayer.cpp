@@ -323,6 +323,7 @@ std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
   style.Clip = dc_.Clip;
   if (record.Kind == TMetaRecordKind::Text) {
     style.TextColor = dc_.TextColor;
+    style.TextAlpha = dc_.TextAlpha;
     style.Font = Intern(list_.Fonts, dc_.Font);
   } else {
     style.Brush = dc_.Brush;
@@ -753,6 +754,7 @@ void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TM
   if (dib) {
     if (dib->Pixels.empty()) return;
     blit.HasSource = true;
+    blit.Alpha = dib->Alpha;
     blit.Width = dib->Width;
     blit.Height = dib->Height;
     blit.FirstPixel = list_.Pixels.size();
@@ -798,6 +800,93 @@ bool TPlayer::DrawnBounds(TMetaRect& out) const {
     }
   }
   return any;
+}
+
+
+// --- Paints and pictures ---
+
+std::uint32_t TPlayer::AddPaint(const TMetaPaint& paint, std::span<const pictures::TColor> pixels) {
+  if (!budget_.Charge(TBudgetPart::Records, 1))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many paints");
+  TMetaPaint kept = paint;
+  CheckFinite(kept.Placement);
+  if (kept.Kind == TMetaPaintKind::Image) {
+    if (pictures::CheckedMul(static_cast<std::size_t>(std::max(kept.Width, 0)),
+                             static_cast<std::size_t>(std::max(kept.Height, 0))) != pixels.size())
+      throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "image paint of another size");
+    if (!budget_.Charge(TBudgetPart::Pixels, pixels.size()))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
+    kept.FirstPixel = list_.Pixels.size();
+    list_.Pixels.insert(list_.Pixels.end(), pixels.begin(), pixels.end());
+  }
+  list_.Paints.push_back(std::move(kept));
+  return Index(list_.Paints.size() - 1);
+}
+
+void TPlayer::Picture(const TMetafile& picture, const TMetaRect& dest) {
+  if (inPath_) return;
+  const TMetaDisplayList& inner = picture.List();
+  const TMetaTransform place = picture.MapFrameTo(dest).Then(CurrentTransform());
+  CheckFinite(place);
+  // Each drawing of it keeps a copy of everything it holds.
+  if (!budget_.Charge(TBudgetPart::Records, inner.Records.size() + inner.Clips.size() + inner.Paints.size()))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many records");
+  if (!budget_.Charge(TBudgetPart::Points, inner.Points.size()))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many points");
+  if (!budget_.Charge(TBudgetPart::Pixels, inner.Pixels.size()))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
+  const std::size_t points = list_.Points.size();
+  const std::size_t verbs = list_.Verbs.size();
+  const std::size_t pixels = list_.Pixels.size();
+  const std::size_t paints = list_.Paints.size();
+  for (const TMetaPoint& p : inner.Points) list_.Points.push_back(p);
+  list_.Verbs.insert(list_.Verbs.end(), inner.Verbs.begin(), inner.Verbs.end());
+  list_.Pixels.insert(list_.Pixels.end(), inner.Pixels.begin(), inner.Pixels.end());
+  for (TMetaPaint paint : inner.Paints) {
+    paint.FirstPixel += pixels;
+    list_.Paints.push_back(std::move(paint));
+  }
+  // Its clip steps, in this picture's units, within the current clip: one
+  // that starts afresh starts from the current clip instead.
+  std::vector<std::uint32_t> clips(inner.Clips.size(), dc_.Clip);
+  for (std::size_t i = 1; i < inner.Clips.size(); ++i) {
+    TMetaClip c = inner.Clips[i];
+    const std::uint32_t parent = c.Mode == TRegionMode::Copy ? dc_.Clip : clips.at(c.Parent);
+    if (c.Mode == TRegionMode::Copy && dc_.Clip != 0) c.Mode = TRegionMode::And;
+    const std::size_t depth = clipInfo_[parent].Depth + 1;
+    if (depth > kMaxClipSteps) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "clip of too many steps");
+    c.Parent = parent;
+    for (std::size_t p = c.FirstPoint; p < c.FirstPoint + c.PointCount; ++p)
+      list_.Points[points + p] = place.Map(inner.Points[p]);
+    c.FirstPoint = Index(points + c.FirstPoint);
+    c.FirstVerb = Index(verbs + c.FirstVerb);
+    list_.Clips.push_back(c);
+    clipInfo_.push_back({depth, false, {}});
+    clips[i] = Index(list_.Clips.size() - 1);
+  }
+  const std::size_t chars = list_.Chars.size();
+  const std::size_t advances = list_.Advances.size();
+  list_.Chars += inner.Chars;
+  list_.Advances.insert(list_.Advances.end(), inner.Advances.begin(), inner.Advances.end());
+  for (TMetaRecord r : inner.Records) {
+    TMetaStyle style = inner.Styles.at(r.Style);
+    style.Clip = clips.at(style.Clip);
+    if (style.Brush.Style == TMetaBrushStyle::Paint) style.Brush.Paint = Index(paints + style.Brush.Paint);
+    if (r.Kind == TMetaRecordKind::Text) style.Font = Intern(list_.Fonts, inner.Fonts.at(style.Font));
+    r.Style = Intern(list_.Styles, style);
+    r.Transform = Intern(list_.Transforms, inner.Transforms.at(r.Transform).Then(place));
+    r.FirstPoint = Index(points + r.FirstPoint);
+    if (r.Kind == TMetaRecordKind::Path) r.FirstItem = Index(verbs + r.FirstItem);
+    if (r.Kind == TMetaRecordKind::Text) r.FirstItem = Index(chars + r.FirstItem);
+    if (r.Kind == TMetaRecordKind::Blit) {
+      TMetaBlit blit = inner.Blits.at(r.FirstItem);
+      blit.FirstPixel += pixels;
+      r.FirstItem = Index(list_.Blits.size());
+      list_.Blits.push_back(blit);
+    }
+    if (r.FirstAdvance != TMetaRecord::kNoAdvances) r.FirstAdvance = Index(advances + r.FirstAdvance);
+    list_.Records.push_back(r);
+  }
 }
 
 }  // namespace metafile

@@ -86,6 +86,7 @@ struct TDcState {
   TMetaBrush Brush;
   TMetaFont Font;
   pictures::TColor TextColor = 0x000000;
+  std::uint8_t TextAlpha = 255;
   pictures::TColor BackColor = 0xFFFFFF;
   bool Opaque = true;
   std::uint32_t TextAlign = 0;
@@ -161,6 +162,8 @@ class TPlayer {
   void RoundRect(const TMetaRect& box, TMetaPoint corner);
   void Ellipse(const TMetaRect& box);
   void Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind);
+  // Any figures, in logical units; `closed` ones may be filled.
+  void Figures(TMetaPath&& path, bool closed) { Shape(std::move(path), closed); }
   // options: kEtoOpaque, kEtoClipped; box in logical units.
   void Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
             const TMetaRect& box);
@@ -181,6 +184,15 @@ class TPlayer {
   void ExcludeClipRect(const TMetaRect& box) { ClipRect(box, TRegionMode::Diff); }
   void SelectClipRegion(std::span<const TMetaRect> rects, TRegionMode mode, bool logical);
   void SelectClipPath(TRegionMode mode);
+  // Combines the clip with a shape in picture units.
+  void ClipToShape(const TMetaPath& shape, TMetaFillRule rule, TRegionMode mode) { Clip(shape, rule, mode, nullptr); }
+
+  // A gradient or image tile for brushes to fill with (pixels: an image's,
+  // alpha in the high byte); its index in the list's Paints.
+  std::uint32_t AddPaint(const TMetaPaint& paint, std::span<const pictures::TColor> pixels);
+  // Another metafile's drawing, its frame onto `dest` (logical units),
+  // within the current clip.
+  void Picture(const TMetafile& picture, const TMetaRect& dest);
 
   // A bit-block transfer to `dest` (logical units) from the source rectangle
   // `src` of `dib` (bitmap pixels; no bitmap for a raster operation of the

@@ -28,10 +28,12 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     const double sw = p[3].X;
     const double sh = p[3].Y;
     if (sw != 0 && sh != 0) {
-      QImage image(b.Width, b.Height, QImage::Format_RGB32);
+      // GDI's bitmaps are opaque; GDI+'s keep their alpha.
+      QImage image = b.Alpha ? ArgbImage(metafile_.PixelsOf(b), b.Width, b.Height)
+                             : QImage(b.Width, b.Height, QImage::Format_RGB32);
       if (image.isNull()) return true;
       const std::span<const pictures::TColor> pixels = metafile_.PixelsOf(b);
-      for (int y = 0; y < b.Height; ++y) {
+      for (int y = 0; y < b.Height && !b.Alpha; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < b.Width; ++x) {
           const pictures::TColor c =
@@ -55,7 +57,7 @@ bool TDrawing::Blit(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     painter_.setTransform(qm);
     painter_.setCompositionMode(op.BrushMode);
     painter_.setBrush(op.Colour >= 0 ? QBrush(ColorOf(static_cast<pictures::TColor>(op.Colour)))
-                                     : BrushOf(style.Brush));
+                                     : BrushOf(style.Brush, metafile_, m));
     painter_.drawRect(dest.normalized());
   }
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -153,7 +153,7 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMeta
   for (qreal d : dashes) period += d * unit;
   if (!dashes.isEmpty() && length / period > kMaxDashes) dashes.clear();
 
-  QPen pen(ColorOf(p.Color));
+  QPen pen(ColorOf(p.Color, p.Alpha));
   pen.setCosmetic(true);
   pen.setWidthF(1);
   pen.setCapStyle(CapOf(p.Cap));
@@ -206,7 +206,8 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMeta
       QPainterPath all;
       for (std::size_t i = from; i < to; ++i) all.addPath(pieces[i].Path);
       stroker.setDashPattern(Qt::SolidLine);
-      if (!FillOutline(stroker.createStroke(all), ColorOf(dashes.isEmpty() ? p.Color : style.BackColor), fillClip))
+      if (!FillOutline(stroker.createStroke(all),
+                       dashes.isEmpty() ? ColorOf(p.Color, p.Alpha) : ColorOf(style.BackColor), fillClip))
         return false;
     }
     if (!dashes.isEmpty()) {
@@ -216,7 +217,7 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMeta
         stroker.setDashOffset(pieces[i].Start / unit);
         dashed.addPath(stroker.createStroke(pieces[i].Path));
       }
-      if (!FillOutline(dashed, ColorOf(p.Color), fillClip)) return false;
+      if (!FillOutline(dashed, ColorOf(p.Color, p.Alpha), fillClip)) return false;
     }
   }
   return true;
@@ -333,7 +334,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
     ++exact_;
   }
   const Qt::FillRule rule = style.FillRule == metafile::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
-  bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush));
+  bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush, metafile_, m));
   more = more && (!stroke || Stroke(figures, style, width, scale, strokeClip, fillClip));
   if (combined) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -2,13 +2,63 @@
 
 namespace qtface::drawing {
 
-QColor ColorOf(pictures::TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor ColorOf(pictures::TColor c, std::uint8_t alpha) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, alpha);
+}
 
 QTransform QtTransform(const metafile::TMetaTransform& m) { return QTransform(m.M11, m.M12, m.M21, m.M22, m.Dx, m.Dy); }
 
-QBrush BrushOf(const metafile::TMetaBrush& b) {
-  const QColor color = ColorOf(b.Color);
+QImage ArgbImage(std::span<const pictures::TColor> pixels, int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  if (image.isNull()) return image;
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const pictures::TColor c =
+          pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      line[x] = qRgba(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                      static_cast<int>((c >> 16) & 0xFF), static_cast<int>(c >> 24));
+    }
+  }
+  return image;
+}
+
+namespace {
+
+QBrush PaintBrushOf(const metafile::TMetafile& metafile, const metafile::TMetaPaint& p,
+                    const metafile::TMetaTransform& m) {
+  QBrush brush;
+  if (p.Kind == metafile::TMetaPaintKind::Image) {
+    const QImage image = ArgbImage(metafile.PixelsOf(p), p.Width, p.Height);
+    if (image.isNull()) return QBrush(Qt::NoBrush);
+    brush = QBrush(image);
+  } else {
+    QGradientStops stops;
+    for (const metafile::TMetaGradientStop& s : p.Stops) stops.append({s.At, ColorOf(s.Color, s.Alpha)});
+    QGradient::Spread spread = QGradient::PadSpread;
+    if (p.Repeat) spread = p.Mirror ? QGradient::ReflectSpread : QGradient::RepeatSpread;
+    if (p.Kind == metafile::TMetaPaintKind::Linear) {
+      QLinearGradient g(0, 0, 1, 0);
+      g.setStops(stops);
+      g.setSpread(spread);
+      brush = QBrush(g);
+    } else {
+      QRadialGradient g(0, 0, 1);
+      g.setStops(stops);
+      brush = QBrush(g);
+    }
+  }
+  brush.setTransform(QtTransform(p.Placement) * QtTransform(m));
+  return brush;
+}
+
+}  // namespace
+
+QBrush BrushOf(const metafile::TMetaBrush& b, const metafile::TMetafile& metafile, const metafile::TMetaTransform& m) {
+  const QColor color = ColorOf(b.Color, b.Alpha);
   switch (b.Style) {
+    case metafile::TMetaBrushStyle::Paint:
+      return PaintBrushOf(metafile, metafile.PaintOf(b), m);
     case metafile::TMetaBrushStyle::Solid:
       return QBrush(color);
     case metafile::TMetaBrushStyle::Null:

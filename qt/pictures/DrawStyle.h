@@ -3,18 +3,24 @@
 // names them.
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QTransform>
 #include <QVector>
 #include <cstdint>
+#include <span>
 
 #include "metafile/Metafile.h"
 
 namespace qtface::drawing {
 
-QColor ColorOf(pictures::TColor c);
+QColor ColorOf(pictures::TColor c, std::uint8_t alpha = 255);
 QTransform QtTransform(const metafile::TMetaTransform& m);
-QBrush BrushOf(const metafile::TMetaBrush& b);
+// `m` takes the logical units of the record the brush fills to the device:
+// gradients and image tiles are laid out in them.
+QBrush BrushOf(const metafile::TMetaBrush& b, const metafile::TMetafile& metafile, const metafile::TMetaTransform& m);
+// Pixels whose high bytes are their opacities, top row first.
+QImage ArgbImage(std::span<const pictures::TColor> pixels, int width, int height);
 // The dash pattern of a style, in pen widths, as Qt draws it; empty for a
 // solid line.
 QVector<qreal> DashesOf(metafile::TMetaPenStyle style);

@@ -107,7 +107,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   if (style.OpaqueBackground)
     painter_.fillRect(QRectF(left, top, right - left, font->Height), ColorOf(style.BackColor));
   painter_.setFont(font->Font);
-  painter_.setPen(ColorOf(style.TextColor));
+  painter_.setPen(ColorOf(style.TextColor, style.TextAlpha));
   // The cells were filled above when the text's own mode is opaque; a mode
   // left behind by a shape is not the text's.
   painter_.setBackgroundMode(Qt::TransparentMode);

@@ -17,6 +17,8 @@ class EmfFile {
     return Record(type, std::vector<std::int32_t>(params));
   }
   EmfFile& Record(std::uint32_t type, const std::vector<std::int32_t>& params);
+  // An EMR_COMMENT of the given data, padded to whole words.
+  EmfFile& Comment(const std::string& data);
   // frame in hundredths of a millimetre; the reference device is 100 × 100
   // pixels of 25 × 25 mm, 4 pixels to the millimetre.
   std::string Bytes(metafile::TMetaRect frame = {0, 0, 2500, 2500}, metafile::TMetaRect bounds = {0, 0, 99, 99},
@@ -26,6 +28,41 @@ class EmfFile {
  private:
   std::string body_;
 };
+
+// EMF+ records (GDI+), gathered into the comments of an EMF. A record's
+// data is built with the Plus* helpers below.
+class EmfPlusRecords {
+ public:
+  EmfPlusRecords& Record(std::uint16_t type, std::uint16_t flags, const std::string& data = {});
+  // The EMF+ header (dual: the GDI records draw the file too) at 96 dpi.
+  EmfPlusRecords& Header(bool dual = false, std::uint32_t dpi = 96);
+  // An object of a type (1 brush .. 7 string format) in slot `id`; larger
+  // than `piece` bytes, in continued records of that many bytes each.
+  EmfPlusRecords& Object(std::uint8_t id, std::uint8_t type, const std::string& data, std::size_t piece = 0);
+  // The records so far as one comment of `emf`; they are then cleared.
+  EmfPlusRecords& Into(EmfFile& emf);
+  EmfPlusRecords& EndOfFile() { return Record(0x4002, 0); }
+
+ private:
+  std::string data_;
+};
+
+// Little-endian fields of EMF+ data.
+std::string PlusU32(std::initializer_list<std::uint32_t> values);
+std::string PlusFloats(std::initializer_list<float> values);
+// Objects: a solid brush of an ARGB colour; a pen of a width in world
+// units and a colour; a font of an em size in world units; a path of
+// points and GDI+ point types.
+std::string PlusSolidBrush(std::uint32_t argb);
+std::string PlusPen(float width, std::uint32_t argb);
+std::string PlusFont(float em, const std::u16string& family);
+std::string PlusPath(const std::vector<metafile::TMetaPoint>& points, const std::vector<std::uint8_t>& types);
+// A bitmap image of ARGB pixels, rows top first, 32 bits a pixel.
+std::string PlusBitmap(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& argb);
+
+// An EMF+ only file with one record of each kind the player draws, and an
+// object of each type: a seed for the fuzzer.
+std::string PlusSampleFile();
 
 // A WMF of the given records, with or without the placeable header (a box
 // of 1000 × 500 units at 1000 units per inch), ended by EOF.

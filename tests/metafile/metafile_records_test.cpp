@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@
 namespace {
 
 using testing_support::EmfFile;
+using testing_support::EmfPlusRecords;
+using testing_support::PlusFloats;
+using testing_support::PlusU32;
 using testing_support::Hi;
 using testing_support::Lo;
 using testing_support::WmfFile;
@@ -60,6 +64,26 @@ std::vector<std::int16_t> Words16(const std::vector<std::uint8_t>& bytes) {
 // EMF: a red brush and no pen, selected.
 EmfFile& RedBrushNoPen(EmfFile& e) {
   return e.Record(metafile::EMR_SELECTOBJECT, {kNullPen}).Record(metafile::EMR_CREATEBRUSHINDIRECT, {1, 0, kRed, 0}).Record(metafile::EMR_SELECTOBJECT, {1});
+}
+
+// EMF+: ARGB colours; the colour flag of a record's brush.
+constexpr std::uint32_t kPlusRed = 0xFFFF0000;
+constexpr std::uint32_t kPlusBlue = 0xFF0000FF;
+constexpr std::uint16_t kAsColour = 0x8000;
+// The EMF+ device is 96 dpi, as the picture box: a world unit is a pixel
+// of the box.
+std::string PlusRect(float x, float y, float w, float h) { return PlusFloats({x, y, w, h}); }
+// An EMF of EMF+ records only, the header first and the end last.
+std::string PlusOnly(const std::function<void(EmfPlusRecords&)>& build) {
+  EmfFile e;
+  EmfPlusRecords plus;
+  plus.Header();
+  build(plus);
+  plus.EndOfFile().Into(e);
+  return e.Bytes();
+}
+EmfPlusRecords& FillRect(EmfPlusRecords& plus, std::uint32_t argb, float x, float y, float w, float h) {
+  return plus.Record(0x400A, kAsColour, PlusU32({argb, 1}) + PlusRect(x, y, w, h));
 }
 
 struct RecordCase {
@@ -204,6 +228,162 @@ const RecordCase kRecordCases[] = {
        return WmfFile().Record(metafile::META_STRETCHDIB, p).Bytes(true);
      },
      {{{20, 10}, IsRed}, {{70, 10}, IsWhite}, {{20, 40}, IsBlue}, {{70, 40}, IsGreen}}},
+
+    // EMF+ (GDI+ records in comments).
+    {"PlusOnlyFileDrawsItsRecords", true,
+     [] { return PlusOnly([](EmfPlusRecords& p) { FillRect(p, kPlusRed, 10, 10, 30, 30); }); },
+     {{{25, 25}, IsRed}, {{70, 70}, IsGround}}},
+    {"PlusDualFileDrawsItsPlusPartOnly", true,
+     [] {
+       // GDI+ plays the EMF+ records of a dual file and passes over the GDI
+       // records that stand for them.
+       EmfFile e;
+       EmfPlusRecords plus;
+       FillRect(plus.Header(true), kPlusRed, 0, 0, 40, 90).Into(e);
+       RedBrushNoPen(e).Record(39, {2, 0, kBlue, 0}).Record(37, {2}).Record(43, {0, 0, 100, 100});
+       plus.EndOfFile().Into(e);
+       return e.Bytes();
+     },
+     {{{20, 50}, IsRed}, {{80, 50}, IsGround}}},
+    {"PlusGetDcLetsTheGdiRecordsDraw", true,
+     [] {
+       EmfFile e;
+       EmfPlusRecords plus;
+       plus.Header(true).Record(0x4004, 0).Into(e);
+       RedBrushNoPen(e).Record(43, {50, 0, 100, 100});
+       plus.EndOfFile().Into(e);
+       return e.Bytes();
+     },
+     {{{80, 50}, IsRed}, {{20, 50}, IsGround}}},
+    {"PlusDualFileWithoutPlusDrawingDrawsItsGdiPart", true,
+     [] {
+       EmfFile e;
+       EmfPlusRecords plus;
+       plus.Header(true).Into(e);
+       RedBrushNoPen(e).Record(43, {50, 0, 100, 100});
+       plus.EndOfFile().Into(e);
+       return e.Bytes();
+     },
+     {{{80, 50}, IsRed}, {{20, 50}, IsGround}}},
+    {"PlusBrushAndPenObjectsDrawEllipseAndLine", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Object(0, 1, testing_support::PlusSolidBrush(kPlusRed));
+         p.Object(1, 2, testing_support::PlusPen(6, kPlusBlue));
+         p.Record(0x400E, 0, PlusU32({0}) + PlusRect(0, 0, 40, 40));          // FillEllipse
+         p.Record(0x400D, 1, PlusU32({2}) + PlusFloats({50, 70, 90, 70}));   // DrawLines
+       });
+     },
+     {{{20, 20}, IsRed}, {{3, 3}, IsGround}, {{80, 70}, IsBlue}, {{80, 60}, IsGround}}},
+    {"PlusTranslucentFillMixesWithWhatIsUnder", true,
+     [] { return PlusOnly([](EmfPlusRecords& p) { FillRect(p, 0x80FF0000, 0, 0, 90, 90); }); },
+     {{{50, 50}, [](QColor c) { return std::abs(c.red() - 191) < 4 && std::abs(c.green() - 64) < 4; }}}},
+    {"PlusWorldAndPageTransformsPlaceTheShape", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Record(0x4030, 6, PlusFloats({1}));              // page unit: millimetres
+         p.Record(0x402D, 0, PlusFloats({10, 0}));          // translate 10 mm right
+         p.Record(0x402E, 0, PlusFloats({2, 1}));           // then (first) twice as wide
+         FillRect(p, kPlusRed, 0, 0, 5, 5);                 // 10 to 20 mm, 0 to 5 mm
+       });
+     },
+     {{{55, 10}, IsRed}, {{30, 10}, IsGround}, {{85, 10}, IsGround}, {{55, 30}, IsGround}}},
+    {"PlusSaveAndRestoreBringBackTheTransform", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Record(0x4025, 0, PlusU32({7}));                 // save as 7
+         p.Record(0x402D, 0, PlusFloats({50, 0}));
+         p.Record(0x4026, 0, PlusU32({7}));                 // restore 7: no translation
+         FillRect(p, kPlusRed, 0, 0, 30, 30);
+       });
+     },
+     {{{15, 15}, IsRed}, {{65, 15}, IsGround}}},
+    {"PlusClipRectAndResetClip", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Record(0x4032, 1 << 8, PlusRect(0, 0, 45, 90));  // intersect
+         FillRect(p, kPlusRed, 0, 0, 90, 45);
+         p.Record(0x4031, 0);
+         FillRect(p, kPlusBlue, 0, 60, 90, 30);
+       });
+     },
+     {{{20, 20}, IsRed}, {{70, 20}, IsGround}, {{70, 80}, IsBlue}}},
+    {"PlusRegionClipKeepsTheRectangleLessAHole", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         // Exclude(rect 0..90, rect 30..60), replacing the clip.
+         p.Object(2, 4, PlusU32({0xDBC01002, 2, 4, 0x10000000}) + PlusRect(0, 0, 90, 90) + PlusU32({0x10000000}) +
+                            PlusRect(30, 30, 30, 30));
+         p.Record(0x4034, 2);
+         FillRect(p, kPlusRed, 0, 0, 94, 94);
+       });
+     },
+     {{{15, 15}, IsRed}, {{47, 47}, IsGround}}},
+    {"PlusContinuedObjectIsReadWhole", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Object(3, 1, testing_support::PlusSolidBrush(kPlusBlue), 4);
+         p.Record(0x400A, 0, PlusU32({3, 1}) + PlusRect(0, 0, 40, 40));
+       });
+     },
+     {{{20, 20}, IsBlue}}},
+    {"PlusPathObjectFillsWithItsCurves", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         // A triangle, its last point closing the figure (0x81).
+         p.Object(4, 3, testing_support::PlusPath({{0, 0}, {90, 0}, {0, 90}}, {0, 1, 0x81}));
+         p.Record(0x4014, kAsColour | 4, PlusU32({kPlusRed}));
+       });
+     },
+     {{{15, 15}, IsRed}, {{80, 80}, IsGround}}},
+    {"PlusLinearGradientRunsBetweenItsColours", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Object(5, 1, PlusU32({0xDBC01002, 4, 0, 0}) + PlusRect(0, 0, 94, 94) +
+                            PlusU32({kPlusRed, kPlusBlue, 0, 0}));
+         p.Record(0x400A, 0, PlusU32({5, 1}) + PlusRect(0, 0, 94, 94));
+       });
+     },
+     {{{5, 50}, [](QColor c) { return c.red() > 200 && c.blue() < 50; }},
+      {{90, 50}, [](QColor c) { return c.blue() > 200 && c.red() < 50; }},
+      {{47, 50}, [](QColor c) { return std::abs(c.red() - c.blue()) < 40 && c.red() > 80; }}}},
+    {"PlusHatchFillsItsBackground", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Object(6, 1, PlusU32({0xDBC01002, 1, 0, kPlusBlue, 0xFFFFFFFF}));  // horizontal, blue on white
+         p.Record(0x400A, 0, PlusU32({6, 1}) + PlusRect(0, 0, 94, 94));
+       });
+     },
+     {{{50, 50}, [](QColor c) { return c != kGround; }}}},
+    {"PlusDrawImageDrawsTheBitmap", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Object(7, 5, testing_support::PlusBitmap(2, 2, {kPlusRed, 0xFFFFFFFF, kPlusBlue, 0xFF00FF00}));
+         p.Record(0x401A, 7, PlusU32({0xFFFFFFFF, 2}) + PlusRect(0, 0, 2, 2) + PlusRect(0, 0, 94, 94));
+       });
+     },
+     {{{20, 20}, IsRed}, {{80, 20}, IsWhite}, {{20, 80}, IsBlue}, {{80, 80}, IsGreen}}},
+    {"PlusMetafileImageDrawsItsDrawingInTheDestination", true,
+     [] {
+       // An EMF of a red square on its right half, drawn into the top-left
+       // quarter.
+       EmfFile inner;
+       RedBrushNoPen(inner).Record(43, {50, 0, 100, 100});
+       const std::string emf = inner.Bytes();
+       return PlusOnly([&emf](EmfPlusRecords& p) {
+         p.Object(1, 5, PlusU32({0xDBC01002, 2, 3, static_cast<std::uint32_t>(emf.size())}) + emf);
+         p.Record(0x401A, 1, PlusU32({0xFFFFFFFF, 2}) + PlusRect(0, 0, 100, 100) + PlusRect(0, 0, 46, 46));
+       });
+     },
+     {{{35, 20}, IsRed}, {{10, 20}, IsGround}, {{35, 70}, IsGround}}},
+    {"PlusDamagedRecordIsPassedOver", true,
+     [] {
+       return PlusOnly([](EmfPlusRecords& p) {
+         p.Record(0x400A, kAsColour, PlusU32({kPlusBlue, 1000}));  // a thousand rectangles promised, none there
+         FillRect(p, kPlusRed, 0, 0, 40, 40);
+       });
+     },
+     {{{20, 20}, IsRed}, {{70, 70}, IsGround}}},
 };
 
 class MetafileRecordTest : public testing::TestWithParam<RecordCase> {};

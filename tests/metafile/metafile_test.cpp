@@ -808,6 +808,49 @@ TEST(Metafile, EightBitTextFollowsTheFontCharacterSet) {
   EXPECT_EQ(m->FontOf(RecordsOf(m)[0]).Height, -20);
 }
 
+// EMF+ text: DrawString sets its lines in the layout box, in the font's
+// face and em size; DrawDriverString keeps each character where the file
+// puts it; glyph indices are not characters.
+TEST(Metafile, PlusTextKeepsItsFontAndPlaces) {
+  using testing_support::PlusFloats;
+  using testing_support::PlusU32;
+  EmfFile e;
+  testing_support::EmfPlusRecords plus;
+  plus.Header().Object(0, 6, testing_support::PlusFont(20, u"Arial"));
+  // Centred in the box 10..90 (StringFormat: align centre, line align near).
+  plus.Object(1, 7, PlusU32({0xDBC01002, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  plus.Record(0x401C, 0x8000, PlusU32({0xFF000000, 1, 5}) + PlusFloats({10, 10, 80, 40}) +
+                                  std::string("A\0B\0\n\0C\0D\0", 10));
+  plus.Record(0x4036, 0x8000, PlusU32({0xFF000000, 1, 0, 2}) + std::string("X\0Y\0", 4) +
+                                  PlusFloats({10, 80, 25, 80}));
+  plus.Record(0x4036, 0x8000, PlusU32({0xFF000000, 0, 0, 1}) + std::string("\x05\0\0\0", 4) + PlusFloats({1, 1}));
+  plus.EndOfFile().Into(e);
+  const auto m = LoadBytes(e.Bytes(), "emf");
+  const std::vector<TMetaRecord> texts = RecordsOf(m);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(m->TextOf(texts[0]), u"AB");
+  EXPECT_EQ(m->TextOf(texts[1]), u"CD");
+  EXPECT_EQ(m->TextOf(texts[2]), u"XY");
+  EXPECT_EQ(m->FontOf(texts[0]).FaceName, u"Arial");
+  EXPECT_EQ(m->FontOf(texts[0]).Height, -20);
+  EXPECT_EQ(texts[0].HAlign, metafile::TMetaHAlign::Center);
+  EXPECT_DOUBLE_EQ(m->OriginOf(texts[0]).X, 50);
+  EXPECT_DOUBLE_EQ(m->OriginOf(texts[1]).Y - m->OriginOf(texts[0]).Y, 23);  // 1.15 em a line
+  ASSERT_EQ(m->AdvancesOf(texts[2]).size(), 2u);
+  EXPECT_DOUBLE_EQ(m->AdvancesOf(texts[2])[0], 15);
+  EXPECT_EQ(texts[2].VAlign, metafile::TMetaVAlign::Baseline);
+}
+
+// An EMF+ object in pieces that promise more than any file holds is refused
+// as too large, before anything is kept of it.
+TEST(Metafile, PlusObjectPromisingTooMuchIsOutOfResources) {
+  EmfFile e;
+  testing_support::EmfPlusRecords plus;
+  plus.Header().Record(0x4008, 0x8000 | (1 << 8), testing_support::PlusU32({0x7FFFFFFF, 0, 0}));
+  plus.EndOfFile().Into(e);
+  EXPECT_EQ(FailureOfBytes(e.Bytes(), "emf"), kOutOfResources);
+}
+
 }  // namespace
 
 namespace {

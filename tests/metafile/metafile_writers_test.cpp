@@ -5,11 +5,9 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <set>
@@ -17,20 +15,11 @@
 #include <vector>
 
 #include "tests/TestSupport.h"
+#include "tests/qt/metafile_compare.h"
 #include "tests/qt/qt_support.h"
 
 namespace qt_test {
 namespace {
-
-// Root-mean-square difference of the two drawings' colour channels (0-255)
-// after each is shrunk 4x by averaging 4 x 4 blocks, so that anti-aliasing
-// and a pixel's shift in an edge or a glyph weigh little.
-constexpr int kShrink = 4;
-// Two right drawings of one file differ by at most 10.3 (LibreOffice's
-// against Inkscape's, a file's against its page's); user dashes drawn plain,
-// wide WMF pens dashed, a missing photo, gradients spilt out of their shapes
-// or cut short, and ignored clip paths differ by 21 to 108.
-constexpr double kTolerance = 15.0;
 
 struct TWriterFile {
   std::string File, Reference;
@@ -50,37 +39,9 @@ std::vector<TWriterFile> Manifest() {
 
 // The picture as faceid-inspect --draw writes it; a null image when it fails.
 QImage Drawn(const std::string& picture, const QTemporaryDir& scratch) {
-  const QString out = scratch.filePath(QStringLiteral("drawn.png"));
-  QFile::remove(out);
-  QProcess inspect;
-  inspect.start(QStringLiteral(FACEID_INSPECT), {QStringLiteral("--draw"), out, QString::fromStdString(picture)});
-  if (!inspect.waitForFinished(60000) || inspect.exitStatus() != QProcess::NormalExit || inspect.exitCode() != 0) {
-    ADD_FAILURE() << "faceid-inspect --draw failed on " << picture << ": "
-                  << inspect.readAllStandardError().toStdString();
-    return {};
-  }
-  return QImage(out).convertToFormat(QImage::Format_RGB32);
-}
-
-// The average colour of each 4 x 4 block, as 3 channels a block.
-std::vector<double> Shrunk(const QImage& image) {
-  const int w = image.width() / kShrink, h = image.height() / kShrink;
-  std::vector<double> blocks(static_cast<std::size_t>(w) * h * 3, 0.0);
-  for (int y = 0; y < h * kShrink; ++y)
-    for (int x = 0; x < w * kShrink; ++x) {
-      const QRgb p = image.pixel(x, y);
-      double* block = &blocks[(static_cast<std::size_t>(y / kShrink) * w + x / kShrink) * 3];
-      block[0] += qRed(p), block[1] += qGreen(p), block[2] += qBlue(p);
-    }
-  for (double& c : blocks) c /= kShrink * kShrink;
-  return blocks;
-}
-
-double ShrunkRmse(const QImage& a, const QImage& b) {
-  const std::vector<double> sa = Shrunk(a), sb = Shrunk(b);
-  double sum = 0;
-  for (std::size_t i = 0; i < sa.size(); ++i) sum += (sa[i] - sb[i]) * (sa[i] - sb[i]);
-  return sa.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(sa.size()));
+  TInspectDrawing drawing = DrawByInspect(picture, scratch);
+  if (drawing.Image.isNull()) ADD_FAILURE() << "faceid-inspect --draw failed on " << picture << ": " << drawing.Message;
+  return drawing.Image;
 }
 
 class MetafileWritersTest : public testing::TestWithParam<TWriterFile> {
@@ -98,7 +59,7 @@ TEST_P(MetafileWritersTest, DrawsAsTheReference) {
   const double rmse = ShrunkRmse(drawn, reference);
   RecordProperty("rmse", std::to_string(rmse));
   std::printf("%s: RMSE %.2f against %s\n", f.File.c_str(), rmse, f.Reference.c_str());
-  EXPECT_LE(rmse, kTolerance);
+  EXPECT_LE(rmse, kMetafileTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, MetafileWritersTest, testing::ValuesIn(Manifest()),

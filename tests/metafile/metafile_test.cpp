@@ -830,8 +830,15 @@ std::string StretchDibBits(std::int32_t width, std::int32_t height, std::int32_t
 TEST(MetafileBitmaps, DamagedAndOversizedBitmapsAreRefused) {
   // 4,097 x 4,096 pixels: past what one metafile keeps, refused before a row is read.
   EXPECT_EQ(DecodeFailureOf(StretchDibBits(4097, 4096, 2113536, 2113536 / 4), true), "too large: bitmaps too large");
-  // Rows said to follow that the record does not hold.
-  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 4), true), "bitmap outside its record");
-  // The same bitmap whole reads.
-  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 32), true), std::nullopt);
+  // Rows said to follow that the record does not hold: GDI refuses the
+  // bitmap and goes on, so the record draws nothing and the file reads.
+  auto blits = [](const std::string& bytes) {
+    const auto m = metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                          metafile::MetafileFormat::Enhanced);
+    return std::count_if(m->Records().begin(), m->Records().end(),
+                         [](const metafile::TMetaRecord& r) { return r.Kind == metafile::TMetaRecordKind::Blit; });
+  };
+  EXPECT_EQ(blits(StretchDibBits(32, 32, 128, 4)), 0);
+  // The same bitmap whole is drawn.
+  EXPECT_EQ(blits(StretchDibBits(32, 32, 128, 32)), 1);
 }

@@ -4,7 +4,7 @@
 // crash, a leak, undefined behaviour, an exception of another kind, a record
 // naming a transform that is not there) is a finding. What is read is drawn
 // offscreen as the picture box draws it (the picture's corner at its own
-// size) and as the preview does (shrunk to fit), into small images.
+// size) or as the preview does (shrunk to fit), into a small image.
 //
 // Both are charged to small budgets, so that an input costs milliseconds
 // and what is checked is the budget itself: no stage takes more than is
@@ -38,14 +38,15 @@ namespace {
 // batches of one long shape or text. A step between two checks may take
 // milliseconds (a font realised, a wide outline stroked), so that more
 // would make the hostile seeds cost seconds each.
-constexpr std::size_t kDrawingChecks = 64;
+constexpr std::size_t kDrawingChecks = 32;
 
-// A hundredth of each usual limit, and a quarter of a million pixels: every
-// part still runs out on some input.
+// A ten-thousandth of each usual limit (a hundred records, 1,600 points,
+// ten glyphs), and 4,096 pixels: every part runs out on some input, and no
+// input costs more than about a millisecond.
 metafile::TBudgetLimits Small(std::size_t checks) {
   metafile::TBudgetLimits limits;
-  for (std::size_t& count : limits.Counts) count /= 100;
-  limits.Counts[static_cast<std::size_t>(metafile::TBudgetPart::Pixels)] = std::size_t{1} << 18;
+  for (std::size_t& count : limits.Counts) count /= 10'000;
+  limits.Counts[static_cast<std::size_t>(metafile::TBudgetPart::Pixels)] = std::size_t{1} << 12;
   limits.Time = std::chrono::hours(1);
   limits.Checks = checks;
   return limits;
@@ -104,11 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (needed != metafile->PointsOf(record).size()) __builtin_trap();
     }
   }
-  // The picture box's corner at the picture's own size, and the preview's
-  // whole picture shrunk, both in small images: what a drawing costs
-  // follows what can be seen of it.
-  const QSize natural = QSize(metafile->Width(), metafile->Height()).boundedTo(QSize(16, 16));
-  Draw(*metafile, natural, QRectF(0, 0, metafile->Width(), metafile->Height()));
-  Draw(*metafile, QSize(20, 20), QRectF(0, 0, 20, 20));
+  // The picture box's corner at the picture's own size, or (the first
+  // byte's second bit) the preview's whole picture shrunk, in a small
+  // image: what a drawing costs follows what can be seen of it.
+  if (data[0] & 2) {
+    Draw(*metafile, QSize(20, 20), QRectF(0, 0, 20, 20));
+  } else {
+    const QSize natural = QSize(metafile->Width(), metafile->Height()).boundedTo(QSize(16, 16));
+    Draw(*metafile, natural, QRectF(0, 0, metafile->Width(), metafile->Height()));
+  }
   return 0;
 }

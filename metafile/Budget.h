@@ -1,7 +1,9 @@
 #pragma once
 // What the work on one picture may cost, and what it has cost so far. The
 // reading of a metafile is charged with one budget; each drawing of it with
-// another of the same limits. Every stage charges what it is about to take
+// another of the same limits. Reading is charged every count but not the
+// time: the counts bound it (bench/hostile_bench.cpp), and a file that
+// loads must load on a busy machine as on an idle one. Every stage charges what it is about to take
 // (pixels it decodes, kept or not; records; points; clip rectangles and
 // region scans; glyphs) before it allocates, against what is left, and
 // checks the time between steps. The first part to run out spends the whole
@@ -48,10 +50,6 @@ inline constexpr std::size_t kMaxGlyphs = 100'000;
 // for the first time (picture box and preview) well inside the 2 s in
 // which the window must answer.
 inline constexpr std::chrono::milliseconds kMaxDrawTime{400};
-// Reading one file: the counts above bound it already (a 64 MiB file of a
-// million records reads in about a second, bench/hostile_bench.cpp); this
-// is what a reader that met them all may still take before it refuses.
-inline constexpr std::chrono::milliseconds kMaxReadTime{2000};
 
 enum class TBudgetPart : std::uint8_t { Pixels, Records, Points, ClipRects, RegionScans, Glyphs, Time };
 inline constexpr std::size_t kBudgetParts = 7;
@@ -65,9 +63,10 @@ struct TBudgetLimits {
   // the tests and the fuzzer end a drawing with, the same on every run.
   std::size_t Checks = std::numeric_limits<std::size_t>::max();
 
+  // What reading a file is charged with: the counts, and no time.
   static TBudgetLimits Reading() {
     TBudgetLimits l;
-    l.Time = kMaxReadTime;
+    l.Time = std::chrono::hours(24);
     return l;
   }
 };

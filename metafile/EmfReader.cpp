@@ -726,7 +726,6 @@ std::unique_ptr<TMetafile> TEmfReader::Read() {
     if (size % 4 != 0) throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bad record size");
     const std::span<const std::uint8_t> record = RecordAt(records, at, kRecordHead, size);
     if (type == EMR_EOF) break;
-    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
     Play(type, pictures::ByteReader(record), pictures::ByteReader(record.subspan(kRecordHead)));
     at += size;
   }

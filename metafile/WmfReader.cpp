@@ -455,10 +455,8 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   dc.WindowExt = dc.ViewportExt = {frame.Width() != 0 ? frame.Width() : 1, frame.Height() != 0 ? frame.Height() : 1};
   player_ = std::make_unique<TPlayer>(dc, 1, 1, budget_);
   objects_ = std::make_unique<TObjectTable>(objectCount);
-  ForEachRecord(data_, firstRecord, [&](const TRecordView& record) {
-    if (budget_.Passed()) throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "metafile too slow to read");
-    Play(record.Function, pictures::ByteReader(record.Params));
-  });
+  ForEachRecord(data_, firstRecord,
+                [&](const TRecordView& record) { Play(record.Function, pictures::ByteReader(record.Params)); });
 
   if (!placeable && !haveWindow) {
     if (!player_->DrawnBounds(frame)) frame = {};

@@ -27,6 +27,10 @@ constexpr std::size_t kPiecesPerBatch = 64;
 // chords. A million is tens of milliseconds, and far more than any curve
 // in view needs.
 constexpr std::size_t kMaxCurveSteps = 1'000'000;
+// Points of a wide pen's outline for each point of its path (two sides and
+// a round join's curve), and for each dash (its sides and two round caps).
+constexpr std::size_t kOutlinePointsPerVertex = 8;
+constexpr std::size_t kOutlinePointsPerDash = 16;
 // A dashed outline of more dashes than this in view is drawn solid: at that
 // density it looks solid anyway.
 constexpr double kMaxDashes = 20'000;
@@ -47,6 +51,16 @@ void AddPath(qtface::TFigureBuilder& builder, const QPainterPath& path) {
 }
 
 }  // namespace
+
+std::size_t TDrawing::CurveSteps() const {
+  return std::min(kMaxCurveSteps, budget_.Left(metafile::TBudgetPart::Points));
+}
+
+bool TDrawing::ChargeFigures(const std::vector<TFigure>& figures) {
+  std::size_t points = 0;
+  for (const TFigure& figure : figures) points += static_cast<std::size_t>(figure.Points.size());
+  return budget_.Charge(metafile::TBudgetPart::Points, points);
+}
 
 bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, const QRectF& clip, const QBrush& brush) {
   QPainterPath path;
@@ -89,11 +103,11 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
 }
 
 bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip) {
-  if (!budget_.Charge(metafile::TBudgetPart::Points, static_cast<std::size_t>(outline.elementCount()))) return false;
   std::vector<TFigure> figures;
-  qtface::TFigureBuilder builder(clip, figures, kMaxCurveSteps);
+  qtface::TFigureBuilder builder(clip, figures, CurveSteps());
   AddPath(builder, outline);
   builder.Finish();
+  if (!ChargeFigures(figures)) return false;
   return Fill(figures, Qt::WindingFill, clip, QBrush(colour));
 }
 
@@ -157,6 +171,16 @@ bool TDrawing::Stroke(const std::vector<TFigure>& figures, const metafile::TMeta
   for (std::size_t from = 0; from < pieces.size(); from += kPiecesPerBatch) {
     const std::size_t to = std::min(pieces.size(), from + kPiecesPerBatch);
     if (budget_.Passed()) return false;
+    // What the batch's outline will hold, charged before Qt makes it.
+    std::size_t vertices = 0;
+    double along = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      vertices += static_cast<std::size_t>(pieces[i].Path.elementCount());
+      along += pieces[i].Length;
+    }
+    const std::size_t dashCount = dashes.isEmpty() ? 0 : static_cast<std::size_t>(along / period) + 1;
+    const std::size_t outline = cosmetic ? vertices + dashCount : kOutlinePointsPerVertex * vertices + kOutlinePointsPerDash * dashCount;
+    if (!budget_.Charge(metafile::TBudgetPart::Points, outline)) return false;
     if (cosmetic) {
       // Qt's own stroker draws one-pixel lines quickly and exactly; each run
       // keeps the dash pattern where it stood on the whole outline.
@@ -245,7 +269,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
   if (!extent.Meets(strokeClip)) return true;
 
   std::vector<TFigure> figures;
-  qtface::TFigureBuilder builder(strokeClip, figures, kMaxCurveSteps);
+  qtface::TFigureBuilder builder(strokeClip, figures, CurveSteps());
   switch (r.Kind) {
     case metafile::TMetaRecordKind::Rectangle:
       builder.MoveTo(device[0]);
@@ -295,6 +319,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
       return true;
   }
   builder.Finish();
+  if (!ChargeFigures(figures)) return false;
   if (figures.empty()) return true;
   painter_.setBackgroundMode(style.OpaqueBackground ? Qt::OpaqueMode : Qt::TransparentMode);
   painter_.setBackground(ColorOf(style.BackColor));

@@ -99,6 +99,10 @@ class TDrawing {
   // pattern brush's bitmap in device pixels from the picture's corner. Null
   // when the budget was spent on the pattern's pixels.
   std::optional<QBrush> BrushFor(const metafile::TMetaStyle& style, const QTransform& painting);
+  // Halvings of curves a shape may take: no more than the points left.
+  std::size_t CurveSteps() const;
+  // Charges the points of figures made; false when the budget runs out.
+  bool ChargeFigures(const std::vector<TFigure>& figures);
 
   QPainter& painter_;
   const TMetafile& metafile_;

@@ -4,6 +4,7 @@
 // edge crosses it, curves the size of a city, font churn, spaced text,
 // glyphs larger than the picture, millions of records and points. Built
 // here so that the tests draw each once and the benchmarks time them.
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ inline void PrintTo(const THostileMetafile& f, std::ostream* os) { *os << f.Name
 // make_hostile_metafiles writes them), otherwise at sizes that still go
 // past every limit but load quickly.
 std::vector<THostileMetafile> HostileMetafiles(bool full);
+// Files the full set holds beyond the small one's (a polygon of a million points).
+inline constexpr std::size_t kFullOnlyHostileMetafiles = 1;
 
 // A WMF whose table of `objects` slots is filled with brushes; with churn,
 // it then deletes and creates one object `churn` times, each time freeing

@@ -289,7 +289,7 @@ void TEmfReader::AlphaBlend(pictures::ByteReader whole, pictures::ByteReader& r)
     const std::int32_t height = info.I32();
     info.Skip(2);
     const auto w = static_cast<std::size_t>(dib->Width), h = static_cast<std::size_t>(dib->Height);
-    if (info.U16() == 32 && width == dib->Width && bitsBytes / 4 / w >= h) {
+    if (info.U16() == 32 && width == dib->Width && w > 0 && h > 0 && bitsBytes / 4 / w >= h) {
       sourceAlpha = true;
       pictures::ByteReader bits = whole;
       bits.Seek(offBits);

@@ -47,7 +47,10 @@ set(rules
   "tests/runtime:**"
   "bench:**"
   "fuzz:**"
-  "samples/generator:")
+  "samples/generator:"
+  # The Windows program that records the Wine metafiles: built with
+  # mingw-w64 by its script, not by this build, on the Windows API alone.
+  "tests/data/metafile-wine/src:")
 
 # A folder holds at most this many source files.
 set(max_files 30)

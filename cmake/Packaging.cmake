@@ -68,8 +68,9 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebugPackage.cmake)
 # the dialogs speak the locale's language with Qt's translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-qpa-plugins, qt6-translations-l10n")
 # On a Wayland desktop the window runs natively with it, sharp on a scaled
-# screen; without it, through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# screen; without it, through XWayland. Metafiles' Symbol text (formulas) is
+# drawn in OpenSymbol.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-opensymbol")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Lists pictures of people in a data file, trains on them, and names the\nperson a picture shows by the nearest of 20 eigenvector features.\nIncludes faceid-inspect, which prints what the program reads of a picture,\nand faceid-identify, which names many probes at once and measures how well\nthe features tell the people of a data set apart.")
 include(CPack)

@@ -1,6 +1,7 @@
 // Enhanced metafiles (EMF): a header record, drawing records, an EOF record.
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -36,7 +37,6 @@ constexpr double kHundredthsMmPerInch = 2540;
 constexpr std::uint32_t kStockObject = 0x80000000;
 
 // ExtTextOut options beyond opaque and clipped.
-constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph indices of the font
 constexpr std::uint32_t kEtoPdy = 0x2000;       // the spacing array holds x and y advances
 
 TMetaPoint PointL(pictures::ByteReader& r) {
@@ -93,8 +93,15 @@ class TEmfReader {
   // an offset from the record's start; nothing when the record has none.
   std::optional<TDib> Bitmap(const pictures::ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
                              std::uint32_t offBits, std::uint32_t bitsBytes);
+  // The bitmap of a monochrome pattern brush (DIB_PAL_MONO): its bits
+  // themselves, set ones white; nothing for one GDI refuses.
+  std::optional<TDib> MonoBitmap(const pictures::ByteReader& whole, std::uint32_t offInfo, std::uint32_t infoBytes,
+                                 std::uint32_t offBits, std::uint32_t bitsBytes);
   void BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r);
   void DibBits(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r);
+  void AlphaBlend(pictures::ByteReader whole, pictures::ByteReader& r);
+  void GradientFill(pictures::ByteReader& r);
+  void PolyDraw(pictures::ByteReader& r, bool small);
   TMetaFont ReadLogFont(pictures::ByteReader& r);
 
   // Plays the records after the header; plus: as GDI+ plays them, the EMF+
@@ -171,14 +178,49 @@ void TEmfReader::Select(std::uint32_t index) {
 std::optional<TDib> TEmfReader::Bitmap(const pictures::ByteReader& whole, std::uint32_t offInfo,
                                        std::uint32_t infoBytes, std::uint32_t offBits, std::uint32_t bitsBytes) {
   if (infoBytes == 0) return std::nullopt;
+  // A bitmap outside its record is refused, as a damaged one is.
+  auto inside = [&](std::uint32_t at, std::uint32_t bytes) { return at <= whole.Size() && bytes <= whole.Size() - at; };
+  if (!inside(offInfo, infoBytes) || !inside(offBits, bitsBytes)) return std::nullopt;
   auto part = [&](std::uint32_t at, std::uint32_t bytes) {
-    if (at > whole.Size() || bytes > whole.Size() - at)
-      throw pictures::DecodeError(pictures::DecodeFailure::Malformed, "bitmap outside its record");
     pictures::ByteReader all = whole;
     all.Seek(at);
     return all.Bytes(bytes);
   };
   return ReadMetafileDib(part(offInfo, infoBytes), part(offBits, bitsBytes), player_->Budget());
+}
+
+std::optional<TDib> TEmfReader::MonoBitmap(const pictures::ByteReader& whole, std::uint32_t offInfo,
+                                           std::uint32_t infoBytes, std::uint32_t offBits, std::uint32_t bitsBytes) {
+  auto inside = [&](std::uint32_t at, std::uint32_t bytes) { return at <= whole.Size() && bytes <= whole.Size() - at; };
+  if (infoBytes < 16 || !inside(offInfo, infoBytes) || !inside(offBits, bitsBytes)) return std::nullopt;
+  pictures::ByteReader info = whole;
+  info.Seek(offInfo + 4);
+  const std::int32_t width = info.I32();
+  const std::int32_t height = info.I32();
+  info.Skip(2);
+  if (info.U16() != 1 || width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min()) return std::nullopt;
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
+  const std::size_t stride = (w + 31) / 32 * 4;
+  if (pictures::CheckedMul(stride, h) > bitsBytes) return std::nullopt;
+  if (!player_->Budget().Charge(TBudgetPart::Pixels, pictures::CheckedMul(w, h)))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "bitmaps too large");
+  TDib dib;
+  dib.Width = width;
+  dib.Height = static_cast<std::int32_t>(h);
+  dib.BottomUp = height > 0;
+  dib.Pixels.resize(w * h);
+  pictures::ByteReader bits = whole;
+  for (std::size_t stored = 0; stored < h; ++stored) {
+    bits.Seek(offBits + stored * stride);
+    const std::size_t y = height > 0 ? h - 1 - stored : stored;
+    std::uint8_t byte = 0;
+    for (std::size_t x = 0; x < w; ++x) {
+      if (x % 8 == 0) byte = bits.U8();
+      dib.Pixels[y * w + x] = (byte & (0x80 >> (x % 8))) ? 0xFFFFFF : 0x000000;
+    }
+  }
+  return dib;
 }
 
 void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader& r) {
@@ -198,6 +240,7 @@ void TEmfReader::BitBlt(std::uint32_t type, pictures::ByteReader whole, pictures
   TMetaPoint srcSize = destSize;
   if (type == EMR_STRETCHBLT) srcSize = PointL(r);
   const std::optional<TDib> dib = Bitmap(whole, offInfo, infoBytes, offBits, bitsBytes);
+  if (infoBytes != 0 && !dib) return;  // a source that is not read: the record draws nothing
   player_->Blit({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, rop, dib ? &*dib : nullptr,
                 {src.X, src.Y, srcSize.X, srcSize.Y}, false);
 }
@@ -227,6 +270,89 @@ void TEmfReader::DibBits(std::uint32_t type, pictures::ByteReader whole, picture
                 {src.X, src.Y, srcSize.X, srcSize.Y}, true);
 }
 
+void TEmfReader::AlphaBlend(pictures::ByteReader whole, pictures::ByteReader& r) {
+  if (player_->InPath()) return;
+  r.Skip(16);  // bounds
+  const TMetaPoint dest = PointL(r);
+  const TMetaPoint destSize = PointL(r);
+  // BLENDFUNCTION: operation (AC_SRC_OVER, the only one), flags, the
+  // constant alpha, and AC_SRC_ALPHA when the source has its own.
+  const std::uint32_t blend = r.U32();
+  const TMetaPoint src = PointL(r);
+  r.Skip(24 + 4 + 4);  // the source's world transform, background colour, colour usage
+  const std::uint32_t offInfo = r.U32();
+  const std::uint32_t infoBytes = r.U32();
+  const std::uint32_t offBits = r.U32();
+  const std::uint32_t bitsBytes = r.U32();
+  const TMetaPoint srcSize = PointL(r);
+  std::optional<TDib> dib = Bitmap(whole, offInfo, infoBytes, offBits, bitsBytes);
+  if (!dib) return;
+  // The source's own alpha is the fourth byte of a 32-bit bitmap's pixels;
+  // other bitmaps have none, and are opaque.
+  bool sourceAlpha = false;
+  pictures::ByteReader info = whole;
+  info.Seek(offInfo);
+  if ((blend >> 24 & 1) != 0 && infoBytes >= 16) {
+    info.Skip(4);
+    const std::int32_t width = info.I32();
+    const std::int32_t height = info.I32();
+    info.Skip(2);
+    const auto w = static_cast<std::size_t>(dib->Width), h = static_cast<std::size_t>(dib->Height);
+    if (info.U16() == 32 && width == dib->Width && w > 0 && h > 0 && bitsBytes / 4 / w >= h) {
+      sourceAlpha = true;
+      pictures::ByteReader bits = whole;
+      bits.Seek(offBits);
+      for (std::size_t stored = 0; stored < h; ++stored) {
+        const std::size_t y = height > 0 ? h - 1 - stored : stored;
+        for (std::size_t x = 0; x < w; ++x) {
+          bits.Skip(3);
+          dib->Pixels[y * w + x] |= static_cast<pictures::TColor>(bits.U8()) << 24;
+        }
+      }
+    }
+  }
+  player_->AlphaBlend({dest.X, dest.Y, dest.X + destSize.X, dest.Y + destSize.Y}, *dib,
+                      {src.X, src.Y, srcSize.X, srcSize.Y}, static_cast<std::uint8_t>(blend >> 16), sourceAlpha);
+}
+
+void TEmfReader::GradientFill(pictures::ByteReader& r) {
+  r.Skip(16);  // bounds
+  const std::uint32_t vertexCount = r.U32();
+  const std::uint32_t shapeCount = r.U32();
+  const std::uint32_t mode = r.U32();
+  if (mode > 2) return;  // GDI refuses another mode
+  NeedItems(r, vertexCount, 16);
+  if (!player_->Budget().Charge(TBudgetPart::Points, vertexCount))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many gradient vertices");
+  std::vector<TMetaPoint> vertices;
+  std::vector<pictures::TColor> colours;
+  vertices.reserve(vertexCount);
+  colours.reserve(vertexCount);
+  for (std::uint32_t i = 0; i < vertexCount; ++i) {
+    vertices.push_back(PointL(r));
+    // TRIVERTEX: 16-bit red, green, blue and alpha; GDI shades in their high bytes.
+    const std::uint32_t red = r.U16() >> 8, green = r.U16() >> 8, blue = r.U16() >> 8;
+    r.Skip(2);
+    colours.push_back(red | green << 8 | blue << 16);
+  }
+  const std::size_t corners = mode == 2 ? 3 : 2;
+  NeedItems(r, shapeCount, 4 * corners);
+  if (!player_->Budget().Charge(TBudgetPart::Points, pictures::CheckedMul(shapeCount, corners)))
+    throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "too many gradients");
+  std::vector<std::uint32_t> indices(static_cast<std::size_t>(shapeCount) * corners);
+  for (std::uint32_t& index : indices) index = r.U32();
+  player_->GradientFill(vertices, colours, indices, static_cast<TPlayer::TGradientMode>(mode));
+}
+
+void TEmfReader::PolyDraw(pictures::ByteReader& r, bool small) {
+  r.Skip(16);  // bounds
+  const std::uint32_t count = r.U32();
+  NeedItems(r, count, small ? 5 : 9);
+  const std::vector<TMetaPoint> points = ReadPoints(r, count, !small, player_->Budget());
+  const std::span<const std::uint8_t> types = r.Bytes(count);
+  player_->PolyDraw(points, types);
+}
+
 void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
   r.Skip(16);  // bounds
   const std::uint32_t polygons = r.U32();
@@ -252,7 +378,9 @@ void TEmfReader::PolyPoly(pictures::ByteReader& r, bool small, bool polygon) {
 void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bool wide) {
   if (player_->InPath()) return;  // draws nothing in a path (TPlayer::Text)
   r.Skip(16);  // bounds
-  r.Skip(12);  // graphics mode and the x and y scales of the GM_COMPATIBLE mode, not used
+  constexpr std::uint32_t kGmAdvanced = 2;
+  const bool advanced = r.U32() == kGmAdvanced;
+  r.Skip(8);  // the x and y scales of the GM_COMPATIBLE mode, not used
   const TMetaPoint origin = PointL(r);
   const std::uint32_t chars = r.U32();
   const std::uint32_t stringOffset = r.U32();
@@ -286,15 +414,9 @@ void TEmfReader::TextOut(pictures::ByteReader whole, pictures::ByteReader& r, bo
       if (perChar == 2) whole.Skip(4);
     }
   }
-  // Glyph indices name shapes of one font file, not characters: only the
-  // opaque box is drawn.
-  if (options & kEtoGlyphIndex) {
-    text.clear();
-    advances.clear();
-  }
   // 8-bit text may decode to a different number of UTF-16 units.
   if (advances.size() != text.size()) advances.clear();
-  player_->Text(origin, std::move(text), std::move(advances), options, box);
+  player_->Text(origin, std::move(text), std::move(advances), options, box, advanced);
 }
 
 void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::ByteReader r) {
@@ -428,6 +550,18 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
     case EMR_STRETCHBLT: BitBlt(type, whole, r); break;
     case EMR_SETDIBITSTODEVICE:
     case EMR_STRETCHDIBITS: DibBits(type, whole, r); break;
+    case EMR_ALPHABLEND: AlphaBlend(whole, r); break;
+    case EMR_GRADIENTFILL: GradientFill(r); break;
+    case EMR_POLYDRAW: PolyDraw(r, false); break;
+    case EMR_POLYDRAW16: PolyDraw(r, true); break;
+    case EMR_ANGLEARC: {
+      const TMetaPoint centre = PointL(r);
+      const double radius = r.U32();
+      const double start = std::bit_cast<float>(r.U32());
+      const double sweep = std::bit_cast<float>(r.U32());
+      p.AngleArc(centre, radius, start, sweep);
+      break;
+    }
 
     case EMR_CREATEPEN: {
       const std::uint32_t index = r.U32();
@@ -478,7 +612,21 @@ void TEmfReader::Play(std::uint32_t type, pictures::ByteReader whole, pictures::
       break;
     }
     case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: objects_->Put(r.U32(), PatternBrush()); break;
+    case EMR_CREATEDIBPATTERNBRUSHPT: {
+      const std::uint32_t index = r.U32();
+      r.Skip(4);  // colour usage: palette indices are read as colours
+      const std::uint32_t offInfo = r.U32();
+      const std::uint32_t infoBytes = r.U32();
+      const std::uint32_t offBits = r.U32();
+      const std::uint32_t bitsBytes = r.U32();
+      const std::optional<TDib> dib = type == EMR_CREATEMONOBRUSH
+                                          ? MonoBitmap(whole, offInfo, infoBytes, offBits, bitsBytes)
+                                          : Bitmap(whole, offInfo, infoBytes, offBits, bitsBytes);
+      // A pattern of a damaged bitmap is refused, and its slot stays empty.
+      if (infoBytes != 0 && !dib) break;
+      objects_->Put(index, PatternBrush(dib ? player_->AddPattern(*dib, type == EMR_CREATEMONOBRUSH) : 0));
+      break;
+    }
     case EMR_EXTCREATEFONTINDIRECTW: {
       const std::uint32_t index = r.U32();
       objects_->Put(index, ReadLogFont(r));

@@ -20,7 +20,8 @@ std::size_t HeapBytes(const std::u16string& s) {
 std::size_t TMetaDisplayList::Bytes() const {
   std::size_t bytes = sizeof(*this) + HeldBytes(Records) + HeldBytes(Transforms) + HeldBytes(Styles) +
                       HeldBytes(Fonts) + HeldBytes(Points) + HeldBytes(Verbs) + HeldBytes(Advances) +
-                      HeldBytes(Clips) + HeldBytes(Blits) + HeldBytes(Paints) + HeldBytes(Pixels) +
+                      HeldBytes(Clips) + HeldBytes(Blits) + HeldBytes(Paints) + HeldBytes(Patterns) +
+                      HeldBytes(Pixels) +
                       HeapBytes(Chars);
   for (const TMetaFont& font : Fonts) bytes += HeapBytes(font.FaceName);
   for (const TMetaStyle& style : Styles) bytes += HeldBytes(style.Pen.Dashes);
@@ -40,6 +41,7 @@ void TMetaDisplayList::ShrinkToFit() {
   Clips.shrink_to_fit();
   Blits.shrink_to_fit();
   Paints.shrink_to_fit();
+  Patterns.shrink_to_fit();
   Pixels.shrink_to_fit();
 }
 

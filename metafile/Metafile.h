@@ -20,7 +20,7 @@
 //   - placeable WMF: the bounding box at the header's units per inch;
 //   - WMF without that header: the first window extent (SetWindowExt), taken
 //     in hundredths of a millimetre, or the extent of what it draws when it
-//     sets no window.
+//     sets no window; in pixels when that is under a centimetre across.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -96,10 +96,26 @@ enum class TMetaHatch : std::uint8_t { Horizontal, Vertical, ForwardDiagonal, Ba
 struct TMetaBrush {
   TMetaBrushStyle Style = TMetaBrushStyle::Solid;
   TMetaHatch Hatch = TMetaHatch::Horizontal;
-  pictures::TColor Color = 0xFFFFFF;  // of a pattern brush: the colour it is drawn with here
+  // Of a pattern brush whose bitmap is not kept (one held as JPEG or PNG):
+  // the colour it is drawn with.
+  pictures::TColor Color = 0xFFFFFF;
   std::uint8_t Alpha = 255;
-  std::uint32_t Paint = 0;  // Paint: into the list's Paints
+  std::uint32_t Paint = 0;    // Paint: into the list's Paints
+  std::uint32_t Pattern = 0;  // a pattern brush's bitmap: into the list's Patterns; 0 is none
   friend bool operator==(const TMetaBrush&, const TMetaBrush&) = default;
+};
+
+// The bitmap of a pattern brush, tiled in device pixels from the picture's
+// top-left corner as GDI tiles it from the device's, whatever the mapping.
+// A monochrome pattern's pixels are black or white; black ones are drawn in
+// the text colour and white ones in the background colour in force when a
+// shape is filled with it.
+struct TMetaPattern {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::size_t FirstPixel = 0;  // into Pixels: Width x Height colours, top row first
+  bool Monochrome = false;
+  friend bool operator==(const TMetaPattern&, const TMetaPattern&) = default;
 };
 
 // A fill that is not one colour, laid out in a space of its own that
@@ -185,7 +201,7 @@ struct TMetaStyle {
   std::uint32_t Clip = 0;
   // Lines and fills: the binary raster operation (R2_ of SetROP2).
   std::uint8_t Rop2 = kR2CopyPen;
-  // Text.
+  // Text, and shapes filled with a monochrome pattern.
   pictures::TColor TextColor = 0x000000;
   std::uint8_t TextAlpha = 255;
   std::uint32_t Font = 0;  // index into the list's Fonts
@@ -234,6 +250,13 @@ struct TMetaBlit {
   std::int32_t Width = 0;   // of the source bitmap
   std::int32_t Height = 0;
   std::size_t FirstPixel = 0;  // into Pixels: Width x Height colours, top row first
+  // An alpha blend (EMR_ALPHABLEND, and the gradients drawn as one): the
+  // source is drawn over what lies under it at Opacity, the blend's constant
+  // alpha, and, with SourceAlpha, each pixel at its own alpha too: the high
+  // byte of each pixel, its colours premultiplied by it, as AlphaBlend takes
+  // them.
+  std::uint8_t Opacity = 255;
+  bool SourceAlpha = false;
 };
 
 // One drawing record. It holds no geometry of its own: its points, verbs,
@@ -248,6 +271,16 @@ struct TMetaRecord {
   TMetaVAlign VAlign = TMetaVAlign::Top;
   bool FillTextBox = false;  // the box is filled with BackColor first
   bool ClipToTextBox = false;
+  // Text: the characters are glyph numbers of the font (ETO_GLYPH_INDEX).
+  bool GlyphIndices = false;
+  // Text: drawn through the whole transform, mirrored, turned and sheared
+  // with it (GM_ADVANCED); otherwise upright in device space, its
+  // escapement turned the other way when the mapping mirrors (GM_COMPATIBLE).
+  bool TransformGlyphs = false;
+  // Text: it starts where the text before it ended, not at its origin
+  // (TA_UPDATECP after text the file gives no advances for, whose width only
+  // the drawing knows).
+  bool FromLastText = false;
   std::uint32_t Transform = 0;  // index into Transforms
   std::uint32_t Style = 0;      // index into Styles
   std::uint32_t FirstPoint = 0;
@@ -273,6 +306,7 @@ struct TMetaDisplayList {
   std::vector<TMetaClip> Clips = {TMetaClip{}};
   std::vector<TMetaBlit> Blits;
   std::vector<TMetaPaint> Paints;
+  std::vector<TMetaPattern> Patterns = {TMetaPattern{}};
   std::vector<pictures::TColor> Pixels;
 
   // The memory the list holds, face names included.
@@ -315,6 +349,14 @@ class TMetafile final : public pictures::TGraphic {
   std::span<const pictures::TColor> PixelsOf(const TMetaBlit& b) const {
     return std::span(list_.Pixels)
         .subspan(b.FirstPixel, static_cast<std::size_t>(b.Width) * static_cast<std::size_t>(b.Height));
+  }
+  // The bitmap of a pattern brush; null for one whose bitmap is not kept.
+  const TMetaPattern* PatternOf(const TMetaBrush& b) const {
+    return b.Style == TMetaBrushStyle::Pattern && b.Pattern != 0 ? &list_.Patterns.at(b.Pattern) : nullptr;
+  }
+  std::span<const pictures::TColor> PixelsOf(const TMetaPattern& p) const {
+    return std::span(list_.Pixels)
+        .subspan(p.FirstPixel, static_cast<std::size_t>(p.Width) * static_cast<std::size_t>(p.Height));
   }
   // A number no other metafile of this run has: what a drawing made of this
   // one is kept under.

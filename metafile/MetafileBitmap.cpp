@@ -39,13 +39,15 @@ std::optional<TDib> Decode(const pictures::DibFormat& format, std::span<const st
   return dib;
 }
 
+// A bitmap GDI cannot read fails the call that draws it, and playback goes
+// on with the next record; one beyond the budget fails the whole picture.
 template <typename Read>
 std::optional<TDib> Unless(Read read) {
   try {
     return read();
   } catch (const pictures::DecodeError& e) {
-    if (e.Why == pictures::DecodeFailure::Unsupported) return std::nullopt;
-    throw;
+    if (e.Why == pictures::DecodeFailure::TooLarge) throw;
+    return std::nullopt;
   }
 }
 

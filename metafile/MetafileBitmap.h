@@ -22,10 +22,11 @@ struct TDib {
 
 // The bitmap whose info header and palette are `info` and whose rows are
 // `bits` (pixelsAt: where the rows start, counted from the info header, when
-// they follow it in one block). Nothing for a variant this program does not
-// read (an embedded JPEG or PNG): that record draws nothing. Throws
-// DecodeError for a damaged one, and TooLarge when its pixels are more than
-// is left of the budget's; they are charged to it before they are decoded.
+// they follow it in one block). Nothing for a damaged one, which GDI refuses,
+// or a variant this program does not read (an embedded JPEG or PNG): that
+// record draws nothing, and the records after it are drawn. Throws TooLarge
+// when its pixels are more than is left of the budget's; they are charged
+// to it before they are decoded.
 std::optional<TDib> ReadMetafileDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                                     TBudget& budget);
 // The same for a DIB held in one block: info header, palette, rows.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "metafile/SymbolFont.h"
 #include "pictures/DecodeError.h"
 
 namespace metafile {
@@ -85,6 +86,33 @@ void PathCubicTo(TMetaPath& path, TMetaPoint c1, TMetaPoint c2, TMetaPoint end) 
   path.Points.push_back(end);
 }
 void PathClose(TMetaPath& path) { path.Verbs.push_back(TMetaVerb::Close); }
+
+// An arc of the ellipse of radii rx, ry around `centre`, from the angle t0
+// (radians, anticlockwise as seen with y growing downwards) through `sweep`,
+// as Bezier curves of at most a quarter turn each; joined to the figure by a
+// line, or starting one.
+void EllipseArc(TMetaPath& out, TMetaPoint centre, double rx, double ry, double t0, double sweep, bool moveToStart) {
+  auto at = [&](double t) { return TMetaPoint{centre.X + rx * std::cos(t), centre.Y - ry * std::sin(t)}; };
+  auto tangent = [&](double t) { return TMetaPoint{-rx * std::sin(t), -ry * std::cos(t)}; };
+  constexpr double kTurn = 2 * std::numbers::pi;
+  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kTurn / 4) - 1e-9)));
+  const double step = sweep / segments;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  TMetaPoint p = at(t0);
+  if (moveToStart)
+    PathMoveTo(out, p);
+  else
+    PathLineTo(out, p);
+  for (int i = 0; i < segments; ++i) {
+    const double a = t0 + step * i;
+    const double e = a + step;
+    const TMetaPoint q = at(e);
+    const TMetaPoint da = tangent(a);
+    const TMetaPoint de = tangent(e);
+    PathCubicTo(out, {p.X + k * da.X, p.Y + k * da.Y}, {q.X - k * de.X, q.Y - k * de.Y}, q);
+    p = q;
+  }
+}
 
 TMetaPath RectPath(const TMetaRect& b) {
   TMetaPath path;
@@ -267,6 +295,7 @@ void TPlayer::RestoreDc(std::int32_t which) {
   }
   dc_ = saved_[level];
   saved_.resize(level);
+  positionAfterText_ = false;
 }
 
 void TPlayer::SelectObject(const TObject& object) {
@@ -316,7 +345,7 @@ std::uint32_t Index(std::size_t at) {
 
 }  // namespace
 
-std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
+std::uint32_t TPlayer::StyleOf(const TMetaRecord& record, const TMetaFont* font) {
   TMetaStyle style;
   style.OpaqueBackground = dc_.Opaque;
   style.BackColor = dc_.BackColor;
@@ -324,9 +353,10 @@ std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
   if (record.Kind == TMetaRecordKind::Text) {
     style.TextColor = dc_.TextColor;
     style.TextAlpha = dc_.TextAlpha;
-    style.Font = Intern(list_.Fonts, dc_.Font);
+    style.Font = Intern(list_.Fonts, font ? *font : dc_.Font);
   } else {
     style.Brush = dc_.Brush;
+    if (dc_.Brush.Pattern != 0 && list_.Patterns[dc_.Brush.Pattern].Monochrome) style.TextColor = dc_.TextColor;
     if (record.Kind != TMetaRecordKind::Blit) {
       style.Pen = dc_.Pen;
       style.FillRule = dc_.FillRule;
@@ -337,7 +367,7 @@ std::uint32_t TPlayer::StyleOf(const TMetaRecord& record) {
 }
 
 void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
-                   const TMetaTransform& transform) {
+                   const TMetaTransform& transform, const TMetaFont* font) {
   if (!record.Stroke && !record.Fill && record.Kind != TMetaRecordKind::Text && record.Kind != TMetaRecordKind::Blit)
     return;
   if (!budget_.Charge(TBudgetPart::Records, 1))
@@ -345,7 +375,7 @@ void TPlayer::Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::
   CountPoints(points.size() + (record.FirstAdvance == TMetaRecord::kNoAdvances ? 0 : record.ItemCount));
   CheckFinite(transform);
   record.Transform = Intern(list_.Transforms, transform);
-  record.Style = StyleOf(record);
+  record.Style = StyleOf(record, font);
   record.FirstPoint = Index(list_.Points.size());
   record.PointCount = Index(points.size());
   list_.Points.insert(list_.Points.end(), points.begin(), points.end());
@@ -430,6 +460,7 @@ void TPlayer::DrawPath(bool stroke, bool fill) {
 
 void TPlayer::MoveTo(TMetaPoint p) {
   dc_.Position = p;
+  positionAfterText_ = false;
   if (inPath_) {
     TMetaPath figure;
     PathMoveTo(figure, p);
@@ -443,6 +474,7 @@ void TPlayer::LineTo(TMetaPoint p) {
   if (!inPath_ || !figureOpen_) PathMoveTo(line, dc_.Position);
   PathLineTo(line, p);
   dc_.Position = p;
+  positionAfterText_ = false;
   Shape(std::move(line), false);
 }
 
@@ -457,6 +489,7 @@ void TPlayer::PolylineTo(std::span<const TMetaPoint> points) {
   if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
   for (const TMetaPoint& p : points) PathLineTo(path, p);
   dc_.Position = points.back();
+  positionAfterText_ = false;
   Shape(std::move(path), false);
 }
 
@@ -502,6 +535,7 @@ void TPlayer::PolyBezierTo(std::span<const TMetaPoint> points) {
   if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
   for (std::size_t i = 0; i + 2 < points.size(); i += 3) PathCubicTo(path, points[i], points[i + 1], points[i + 2]);
   dc_.Position = points.back();
+  positionAfterText_ = false;
   Shape(std::move(path), false);
 }
 
@@ -567,8 +601,6 @@ void TPlayer::ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TM
     const double dy = ry > 0 ? (p.Y - cy) / ry : 0;
     return (dx == 0 && dy == 0) ? 0.0 : std::atan2(-dy, dx);
   };
-  auto at = [&](double t) { return TMetaPoint{cx + rx * std::cos(t), cy - ry * std::sin(t)}; };
-  auto tangent = [&](double t) { return TMetaPoint{-rx * std::sin(t), -ry * std::cos(t)}; };
   constexpr double kTurn = 2 * std::numbers::pi;
   const double t0 = angleOf(start);
   double sweep = angleOf(end) - t0;
@@ -577,23 +609,64 @@ void TPlayer::ArcPath(TMetaPath& out, const TMetaRect& box, TMetaPoint start, TM
   } else {
     while (sweep <= 0) sweep += kTurn;
   }
-  const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kTurn / 4) - 1e-9)));
-  const double step = sweep / segments;
-  const double k = 4.0 / 3.0 * std::tan(step / 4);
-  TMetaPoint p = at(t0);
-  if (moveToStart)
-    PathMoveTo(out, p);
-  else
-    PathLineTo(out, p);
-  for (int i = 0; i < segments; ++i) {
-    const double a = t0 + step * i;
-    const double e = a + step;
-    const TMetaPoint q = at(e);
-    const TMetaPoint da = tangent(a);
-    const TMetaPoint de = tangent(e);
-    PathCubicTo(out, {p.X + k * da.X, p.Y + k * da.Y}, {q.X - k * de.X, q.Y - k * de.Y}, q);
-    p = q;
+  EllipseArc(out, {cx, cy}, rx, ry, t0, sweep, moveToStart);
+}
+
+void TPlayer::AngleArc(TMetaPoint centre, double radius, double startDegrees, double sweepDegrees) {
+  if (!std::isfinite(startDegrees) || !std::isfinite(sweepDegrees) || !std::isfinite(radius)) return;
+  // A sweep beyond a whole turn draws the same circle again.
+  constexpr double kDegrees = std::numbers::pi / 180;
+  const double t0 = std::fmod(startDegrees, 360.0) * kDegrees;
+  const double sweep = std::clamp(sweepDegrees, -360.0, 360.0) * kDegrees;
+  TMetaPath path;
+  if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
+  // A line from the current position to the arc's start, then the arc,
+  // anticlockwise for a positive sweep whatever the arc direction.
+  EllipseArc(path, centre, radius, radius, t0, sweep, false);
+  dc_.Position = path.Points.back();
+  positionAfterText_ = false;
+  Shape(std::move(path), false);
+}
+
+void TPlayer::PolyDraw(std::span<const TMetaPoint> points, std::span<const std::uint8_t> types) {
+  constexpr std::uint8_t kClose = 0x01, kLineTo = 0x02, kBezierTo = 0x04, kMoveTo = 0x06;
+  // GDI draws nothing of a list it cannot read: a type it does not know, or
+  // Bezier points not in threes.
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const std::uint8_t kind = types[i] & ~kClose;
+    if (kind == kBezierTo) {
+      if (i + 2 >= types.size() || (types[i + 1] & ~kClose) != kBezierTo || (types[i + 2] & ~kClose) != kBezierTo)
+        return;
+      i += 2;
+    } else if (kind != kLineTo && kind != kMoveTo) {
+      return;
+    }
   }
+  if (points.empty()) return;
+  TMetaPath path;
+  TMetaPoint figureStart = dc_.Position;
+  if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::uint8_t kind = types[i] & ~kClose;
+    if (kind == kMoveTo) {
+      PathMoveTo(path, points[i]);
+      figureStart = points[i];
+      continue;
+    }
+    if (kind == kLineTo) {
+      PathLineTo(path, points[i]);
+    } else {
+      PathCubicTo(path, points[i], points[i + 1], points[i + 2]);
+      i += 2;
+    }
+    if (types[i] & kClose) {
+      PathClose(path);
+      PathMoveTo(path, figureStart);
+    }
+  }
+  dc_.Position = path.Points.back();
+  positionAfterText_ = false;
+  Shape(std::move(path), false);
 }
 
 void TPlayer::Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind) {
@@ -608,6 +681,7 @@ void TPlayer::Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKi
       if (!inPath_ || !figureOpen_) PathMoveTo(path, dc_.Position);
       ArcPath(path, box, start, end, dc_.ArcClockwise, false);
       dc_.Position = path.Points.back();
+      positionAfterText_ = false;
       break;
     case TArcKind::Chord:
       ArcPath(path, box, start, end, dc_.ArcClockwise, true);
@@ -623,19 +697,32 @@ void TPlayer::Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKi
 }
 
 void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
-                   const TMetaRect& box) {
+                   const TMetaRect& box, bool advanced) {
   // Text inside a path bracket would add glyph outlines to the path; that is
   // not kept.
   if (inPath_) return;
   const bool fillBox = (options & kEtoOpaque) != 0;
   if (text.empty() && !fillBox) return;
-  if (dc_.TextAlign & kTaUpdateCp) {
-    origin = dc_.Position;
-    double width = 0;
-    for (double a : advances) width += a;
-    dc_.Position.X += width;
-  }
   TMetaRecord r = NewRecord(TMetaRecordKind::Text);
+  if (dc_.TextAlign & kTaUpdateCp) {
+    // The text starts at the current position and moves it on by its
+    // width, when the file gives the width; otherwise the drawing does.
+    origin = dc_.Position;
+    r.FromLastText = positionAfterText_;
+    if (advances.empty() || positionAfterText_) {
+      if (!text.empty()) positionAfterText_ = true;
+    } else {
+      double width = 0;
+      for (double a : advances) width += a;
+      switch (dc_.TextAlign & 0x06) {
+        case 0x02: dc_.Position.X -= width; break;  // TA_RIGHT: it ends there, and the position moves back
+        case 0x06: break;                           // TA_CENTER: it stays
+        default: dc_.Position.X += width; break;
+      }
+    }
+  }
+  r.GlyphIndices = (options & kEtoGlyphIndex) != 0;
+  r.TransformGlyphs = advanced;
   r.Stroke = false;
   r.Fill = false;
   switch (dc_.TextAlign & 0x06) {
@@ -654,8 +741,16 @@ void TPlayer::Text(TMetaPoint origin, std::u16string text, std::vector<double> a
   r.ItemCount = Index(text.size());
   if (!advances.empty()) r.FirstAdvance = Index(list_.Advances.size());
   const TMetaPoint points[3] = {origin, {box.Left, box.Top}, {box.Right, box.Bottom}};
-  Emit(r, points, {}, CurrentTransform());
-  list_.Chars += text;
+  if (IsSymbolEncoded(dc_.Font.FaceName, dc_.Font.CharSet) && !r.GlyphIndices) {
+    TMetaFont unicode = dc_.Font;
+    unicode.FaceName = kSymbolFallbackFace;
+    unicode.CharSet = 0;
+    Emit(r, points, {}, CurrentTransform(), &unicode);
+    list_.Chars += SymbolToUnicode(text);
+  } else {
+    Emit(r, points, {}, CurrentTransform());
+    list_.Chars += text;
+  }
   list_.Advances.insert(list_.Advances.end(), advances.begin(), advances.end());
 }
 
@@ -745,6 +840,115 @@ void TPlayer::SelectClipPath(TRegionMode mode) {
 }
 
 // --- Bit-block transfers ---
+
+void TPlayer::AlphaBlend(const TMetaRect& dest, const TDib& dib, TMetaRect src, std::uint8_t opacity,
+                         bool sourceAlpha) {
+  const std::size_t blits = list_.Blits.size();
+  Blit(dest, kSrcCopy, &dib, src, false);
+  if (list_.Blits.size() == blits) return;
+  list_.Blits.back().Opacity = opacity;
+  list_.Blits.back().SourceAlpha = sourceAlpha;
+}
+
+namespace {
+
+// Steps of a shaded rectangle's bitmap along its shading, and of a shaded
+// triangle's a side: finer than one can tell apart once drawn smoothly
+// stretched, at any size a picture is shown.
+constexpr double kMaxGradientSteps = 1024;
+constexpr double kMaxTriangleSide = 256;
+
+pictures::TColor Mix(std::span<const pictures::TColor> colours, std::span<const double> weights) {
+  double channel[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    for (int c = 0; c < 3; ++c) channel[c] += weights[i] * ((colours[i] >> (8 * c)) & 0xFF);
+  pictures::TColor out = 0;
+  for (int c = 0; c < 3; ++c)
+    out |= static_cast<pictures::TColor>(std::lround(std::clamp(channel[c], 0.0, 255.0))) << (8 * c);
+  return out;
+}
+
+}  // namespace
+
+void TPlayer::GradientFill(std::span<const TMetaPoint> vertices, std::span<const pictures::TColor> colours,
+                           std::span<const std::uint32_t> indices, TGradientMode mode) {
+  if (inPath_) return;
+  const std::size_t corners = mode == TGradientMode::Triangles ? 3 : 2;
+  for (std::size_t at = 0; at + corners <= indices.size(); at += corners) {
+    const std::span<const std::uint32_t> shape = indices.subspan(at, corners);
+    if (std::any_of(shape.begin(), shape.end(), [&](std::uint32_t i) { return i >= vertices.size(); }))
+      continue;  // GDI refuses an index past the vertices
+    TMetaRect box{vertices[shape[0]].X, vertices[shape[0]].Y, vertices[shape[0]].X, vertices[shape[0]].Y};
+    for (std::uint32_t i : shape) {
+      box.Left = std::min(box.Left, vertices[i].X), box.Right = std::max(box.Right, vertices[i].X);
+      box.Top = std::min(box.Top, vertices[i].Y), box.Bottom = std::max(box.Bottom, vertices[i].Y);
+    }
+    if (box.Width() <= 0 || box.Height() <= 0) continue;
+    TDib dib;
+    if (mode == TGradientMode::Triangles) {
+      dib.Width = static_cast<std::int32_t>(std::ceil(std::min(box.Width(), kMaxTriangleSide)));
+      dib.Height = static_cast<std::int32_t>(std::ceil(std::min(box.Height(), kMaxTriangleSide)));
+    } else {
+      const double along = mode == TGradientMode::Across ? box.Width() : box.Height();
+      const auto steps = static_cast<std::int32_t>(std::ceil(std::min(along, kMaxGradientSteps)));
+      dib.Width = mode == TGradientMode::Across ? steps : 1;
+      dib.Height = mode == TGradientMode::Across ? 1 : steps;
+    }
+    const auto pixels = static_cast<std::size_t>(dib.Width) * static_cast<std::size_t>(dib.Height);
+    if (!budget_.Charge(TBudgetPart::Pixels, pixels))
+      throw pictures::DecodeError(pictures::DecodeFailure::TooLarge, "gradients too large");
+    dib.Pixels.resize(pixels);
+    const TMetaPoint a = vertices[shape[0]], b = vertices[shape[1]];
+    if (mode == TGradientMode::Triangles) {
+      const TMetaPoint c = vertices[shape[2]];
+      const double area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+      if (area == 0) continue;
+      const pictures::TColor corner[3] = {colours[shape[0]], colours[shape[1]], colours[shape[2]]};
+      for (std::int32_t y = 0; y < dib.Height; ++y)
+        for (std::int32_t x = 0; x < dib.Width; ++x) {
+          const TMetaPoint p{box.Left + (x + 0.5) * box.Width() / dib.Width,
+                             box.Top + (y + 0.5) * box.Height() / dib.Height};
+          const double w[3] = {((b.X - p.X) * (c.Y - p.Y) - (c.X - p.X) * (b.Y - p.Y)) / area,
+                               ((c.X - p.X) * (a.Y - p.Y) - (a.X - p.X) * (c.Y - p.Y)) / area,
+                               ((a.X - p.X) * (b.Y - p.Y) - (b.X - p.X) * (a.Y - p.Y)) / area};
+          const bool inside = w[0] >= 0 && w[1] >= 0 && w[2] >= 0;
+          // Outside the triangle the bitmap is clear: alpha 0, premultiplied.
+          dib.Pixels[static_cast<std::size_t>(y) * dib.Width + x] = inside ? Mix(corner, w) | 0xFF000000u : 0;
+        }
+      AlphaBlend(box, dib, {0, 0, static_cast<double>(dib.Width), static_cast<double>(dib.Height)}, 255, true);
+    } else {
+      const bool across = mode == TGradientMode::Across;
+      const double from = across ? a.X : a.Y, to = across ? b.X : b.Y;
+      const double start = across ? box.Left : box.Top, length = across ? box.Width() : box.Height();
+      const pictures::TColor ends[2] = {colours[shape[0]], colours[shape[1]]};
+      for (std::size_t i = 0; i < pixels; ++i) {
+        const double at = start + (i + 0.5) * length / static_cast<double>(pixels);
+        const double t = std::clamp((at - from) / (to - from), 0.0, 1.0);
+        const double w[2] = {1 - t, t};
+        dib.Pixels[i] = Mix(ends, w);
+      }
+      const std::size_t blits = list_.Blits.size();
+      Blit(box, kSrcCopy, &dib, {0, 0, static_cast<double>(dib.Width), static_cast<double>(dib.Height)}, false);
+      // Stretched smoothly, the steps become the shading they stand for.
+      if (list_.Blits.size() != blits) list_.Blits.back().StretchMode = kHalftone;
+    }
+  }
+}
+
+std::uint32_t TPlayer::AddPattern(const TDib& dib, bool monochrome) {
+  if (dib.Pixels.empty()) return 0;
+  TMetaPattern pattern{dib.Width, dib.Height, list_.Pixels.size(), monochrome};
+  const std::uint32_t index = Index(list_.Patterns.size());
+  list_.Patterns.push_back(pattern);
+  list_.Pixels.insert(list_.Pixels.end(), dib.Pixels.begin(), dib.Pixels.end());
+  if (monochrome) {
+    for (pictures::TColor& c : std::span(list_.Pixels).subspan(pattern.FirstPixel)) {
+      const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+      c = r * 299 + g * 587 + b * 114 >= 128 * 1000 ? 0xFFFFFF : 0x000000;
+    }
+  }
+  return index;
+}
 
 void TPlayer::Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TMetaRect src, bool dibRows) {
   if (inPath_) return;

@@ -106,6 +106,7 @@ inline constexpr std::uint32_t kTaUpdateCp = 0x01;
 // ExtTextOut options.
 inline constexpr std::uint32_t kEtoOpaque = 0x02;
 inline constexpr std::uint32_t kEtoClipped = 0x04;
+inline constexpr std::uint32_t kEtoGlyphIndex = 0x10;  // the "characters" are glyph numbers of the font
 
 class TPlayer {
  public:
@@ -164,9 +165,17 @@ class TPlayer {
   void Arc(const TMetaRect& box, TMetaPoint start, TMetaPoint end, TArcKind kind);
   // Any figures, in logical units; `closed` ones may be filled.
   void Figures(TMetaPath&& path, bool closed) { Shape(std::move(path), closed); }
-  // options: kEtoOpaque, kEtoClipped; box in logical units.
+  // A line from the current position to the start of an arc of the circle,
+  // then the arc: angles in degrees, anticlockwise for a positive sweep.
+  void AngleArc(TMetaPoint centre, double radius, double startDegrees, double sweepDegrees);
+  // Lines and Bezier curves from the current position, each point of the
+  // kind its type byte says (PT_MOVETO, PT_LINETO, PT_BEZIERTO, with
+  // PT_CLOSEFIGURE); nothing when the types do not make a figure.
+  void PolyDraw(std::span<const TMetaPoint> points, std::span<const std::uint8_t> types);
+  // options: kEtoOpaque, kEtoClipped, kEtoGlyphIndex; box in logical units.
+  // `advanced`: the text record's graphics mode is GM_ADVANCED.
   void Text(TMetaPoint origin, std::u16string text, std::vector<double> advances, std::uint32_t options,
-            const TMetaRect& box);
+            const TMetaRect& box, bool advanced = false);
 
   // The GDI path bracket.
   void BeginPath();
@@ -199,6 +208,22 @@ class TPlayer {
   // brush and the destination alone). The DIB records address a bottom-up
   // bitmap's rows from the bottom (dibRows).
   void Blit(const TMetaRect& dest, std::uint32_t rop, const TDib* dib, TMetaRect src, bool dibRows);
+  // An alpha blend of `dib` (its pixels' high byte their alpha, with
+  // `sourceAlpha`) onto `dest`, from the source rectangle `src` (top-down
+  // pixels), at the constant alpha `opacity`.
+  void AlphaBlend(const TMetaRect& dest, const TDib& dib, TMetaRect src, std::uint8_t opacity, bool sourceAlpha);
+  // GDI's GradientFill: rectangles shaded across or down, or triangles
+  // shaded between their corners' colours, of the vertices' positions
+  // (logical units) and colours. Each is drawn as a bitmap blended onto
+  // its box, charged to the budget.
+  enum class TGradientMode : std::uint8_t { Across, Down, Triangles };
+  void GradientFill(std::span<const TMetaPoint> vertices, std::span<const pictures::TColor> colours,
+                    std::span<const std::uint32_t> indices, TGradientMode mode);
+  // Keeps the bitmap of a pattern brush and returns its number, for
+  // TMetaBrush::Pattern. A monochrome pattern (`monochrome`: the DC's
+  // colours draw it) keeps its pixels as black or white: those nearer white
+  // are its set bits.
+  std::uint32_t AddPattern(const TDib& dib, bool monochrome);
 
   // The extent of everything drawn, in picture units; false when nothing is.
   bool DrawnBounds(TMetaRect& out) const;
@@ -209,10 +234,11 @@ class TPlayer {
   TMetaRecord NewRecord(TMetaRecordKind kind) const;
   // Adds a record drawn under `transform` with its points and verbs, when it
   // draws anything.
+  // Text is drawn in `font` when one is given, not in the selected one.
   void Emit(TMetaRecord record, std::span<const TMetaPoint> points, std::span<const TMetaVerb> verbs,
-            const TMetaTransform& transform);
+            const TMetaTransform& transform, const TMetaFont* font = nullptr);
   void CountPoints(std::size_t points);
-  std::uint32_t StyleOf(const TMetaRecord& record);
+  std::uint32_t StyleOf(const TMetaRecord& record, const TMetaFont* font);
   void Shape(TMetaPath&& path, bool closed);
   // Polygons (closed) or polylines, each of `counts` points in turn; those of
   // fewer than two points are left out.
@@ -229,6 +255,9 @@ class TPlayer {
   std::vector<TDcState> saved_;
   TMetaDisplayList list_;
 
+  // The current position is where the last text ended, which the drawing
+  // alone knows (TMetaRecord::FromLastText).
+  bool positionAfterText_ = false;
   bool inPath_ = false;
   bool figureOpen_ = false;
   TMetaPath path_;

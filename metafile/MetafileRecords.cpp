@@ -33,10 +33,11 @@ TMetaBrush LogBrush(std::uint32_t style, pictures::TColor color, std::uint32_t h
   return brush;
 }
 
-TMetaBrush PatternBrush() {
+TMetaBrush PatternBrush(std::uint32_t pattern) {
   TMetaBrush brush;
   brush.Style = TMetaBrushStyle::Pattern;
   brush.Color = kPatternGrey;
+  brush.Pattern = pattern;
   return brush;
 }
 

@@ -18,8 +18,9 @@ pictures::TColor ColorRef(std::uint32_t v);
 
 // A LOGBRUSH of the given style, colour and hatch.
 TMetaBrush LogBrush(std::uint32_t style, pictures::TColor color, std::uint32_t hatch);
-// A brush of a pattern bitmap: the bitmap is not kept, so it is drawn grey.
-TMetaBrush PatternBrush();
+// A brush of a pattern bitmap, the player's pattern `pattern`; 0 for a
+// bitmap that is not kept, which is drawn grey.
+TMetaBrush PatternBrush(std::uint32_t pattern = 0);
 // A pen wider than one logical unit draws its dashes solid, as GDI's
 // CreatePen makes it.
 void SolidWhenWide(TMetaPen& pen);

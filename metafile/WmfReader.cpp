@@ -1,5 +1,6 @@
 // Windows metafiles (WMF): an optional placeable header, the metafile header,
 // records measured in 16-bit words, an EOF record.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -21,8 +22,14 @@ constexpr std::uint16_t kHeaderWords = 9;
 constexpr std::size_t kRecordHeadBytes = 6;  // size in words (32-bit) and function
 // A file without the placeable header says nothing of its units. LibreOffice,
 // which writes most such files now, writes hundredths of a millimetre, and a
-// window of them gives a picture of sensible size; no better guess exists.
+// window of them gives a picture of sensible size.
 constexpr double kUnitsPerInchWithoutHeader = 2540;
+// But a window under a centimetre across is no drawing in hundredths of a
+// millimetre (Windows programs' formulas and clip art would come out 17 x 7
+// pixels): its units are pixels, as GDI plays a metafile on the screen, one
+// logical unit a device pixel.
+constexpr double kSmallestHundredthsMmWindow = 1000;
+constexpr double kScreenUnitsPerInch = kScreenPixelsPerInch;
 
 // WMF stores point coordinates y first in most records.
 TMetaPoint PointYX(pictures::ByteReader& r) {
@@ -350,18 +357,34 @@ void TWmfReader::Play(std::uint16_t function, pictures::ByteReader r) {
           break;
         }
       }
-      f.FaceName = DecodeCharSetText(name, f.CharSet);
+      // The face name is plain text whatever the font's character set: a
+      // Symbol font's own encoding is for the text drawn in it.
+      constexpr std::uint8_t kSymbolCharSet = 2, kAnsiCharSet = 0;
+      f.FaceName = DecodeCharSetText(name, f.CharSet == kSymbolCharSet ? kAnsiCharSet : f.CharSet);
       Create(f);
       break;
     }
-    case META_CREATEPATTERNBRUSH:
-    case META_DIBCREATEPATTERNBRUSH: Create(PatternBrush()); break;
+    case META_CREATEPATTERNBRUSH: Create(PatternBrush()); break;
+    case META_DIBCREATEPATTERNBRUSH: {
+      // The style (BS_PATTERN or BS_DIBPATTERN) makes no difference on
+      // playback: the bitmap is drawn in its own colours. One that is not
+      // read still takes its slot, so that the objects after it keep theirs.
+      r.Skip(4);  // style, colour usage
+      const std::optional<TDib> dib = ReadPackedDib(r.Bytes(r.Remaining()), p.Budget());
+      Create(PatternBrush(dib ? p.AddPattern(*dib, false) : 0));
+      break;
+    }
     case META_CREATEPALETTE: Create(TOtherObject{}); break;
     case META_CREATEREGION: Create(ReadRegion(r, p.Budget())); break;
     case META_SELECTOBJECT: {
       const TObject* object = objects_->Get(r.U16());
       if (!object) break;  // an empty slot: GDI fails the call and playback goes on
-      p.SelectObject(*object);
+      // Selecting a region makes it the clip, as SelectClipRgn does: GDI
+      // writes SelectClipRgn so.
+      if (const auto* region = std::get_if<TRegionObject>(object))
+        p.SelectClipRegion(region->Rects, TRegionMode::Copy, true);
+      else
+        p.SelectObject(*object);
       break;
     }
     case META_DELETEOBJECT: objects_->Erase(r.U16()); break;
@@ -438,6 +461,8 @@ std::unique_ptr<TMetafile> TWmfReader::Read() {
   if (!placeable && !haveWindow) {
     if (!player_->DrawnBounds(frame)) frame = {};
   }
+  if (!placeable && std::max(std::fabs(frame.Width()), std::fabs(frame.Height())) < kSmallestHundredthsMmWindow)
+    unitsPerInch = kScreenUnitsPerInch;
   const std::int32_t width = ScreenPixels(frame.Width() * kScreenPixelsPerInch / unitsPerInch);
   const std::int32_t height = ScreenPixels(frame.Height() * kScreenPixelsPerInch / unitsPerInch);
   return std::make_unique<TMetafile>(MetafileFormat::Windows, width, height, frame,

@@ -334,7 +334,9 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
     ++exact_;
   }
   const Qt::FillRule rule = style.FillRule == metafile::TMetaFillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill;
-  bool more = !fill || Fill(figures, rule, fillClip, BrushOf(style.Brush, metafile_, m));
+  std::optional<QBrush> brush;
+  if (fill && !(brush = BrushFor(style, QTransform(), m))) return false;
+  bool more = !fill || Fill(figures, rule, fillClip, *brush);
   more = more && (!stroke || Stroke(figures, style, width, scale, strokeClip, fillClip));
   if (combined) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);

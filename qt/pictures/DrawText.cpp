@@ -1,9 +1,13 @@
 // Text: the opaque box, then the characters, upright in device space.
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QVector>
 #include <QString>
 #include <QTransform>
 #include <string_view>
 
+#include "metafile/SymbolFont.h"
 #include "qt/pictures/DrawStyle.h"
 #include "qt/pictures/MetafileDrawing.h"
 
@@ -20,8 +24,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   const metafile::TMetaStyle& style = metafile_.StyleOf(r);
   const std::u16string_view chars = metafile_.TextOf(r);
   const std::span<const double> advances = metafile_.AdvancesOf(r);
-  const QPointF o = Device(m, metafile_.OriginOf(r));
-  if (!Reasonable(o)) return true;
+  if (!Reasonable(Device(m, metafile_.OriginOf(r)))) return true;
   const QTransform qm = QtTransform(m);
   if (r.FillTextBox) {
     const QRectF box = Normalized(metafile_.TextBoxOf(r));
@@ -36,8 +39,6 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   }
   if (chars.empty()) return true;
 
-  // Text stands upright in device space whatever the mapping; the mapping
-  // places it and sizes it.
   const metafile::TMetaFont& metaFont = metafile_.FontOf(r);
   const double xScale = std::hypot(m.M11, m.M12);
   const double yScale = std::hypot(m.M21, m.M22);
@@ -45,12 +46,33 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   if (font == nullptr) return false;
   const QString text = QString::fromUtf16(chars.data(), static_cast<qsizetype>(chars.size()));
 
-  // The visible area in the text's own frame: origin at the reference point,
-  // x along the baseline.
-  QTransform toText;
-  toText.rotate(metaFont.Escapement / 10.0);
-  toText.translate(-o.x(), -o.y());
-  const QRectF seen = toText.mapRect(visible);
+  // The text's own frame: x along the baseline, y down, in device pixels,
+  // from the reference point. GM_COMPATIBLE text stands upright in device
+  // space whatever the mapping, which places it and sizes it; its
+  // escapement turns the other way when the mapping mirrors, as GDI turns
+  // it. GM_ADVANCED text is mirrored, turned and sheared with the mapping.
+  QPointF o = Device(m, metafile_.OriginOf(r));
+  if (r.FromLastText && lastTextEnd_) o = *lastTextEnd_;
+  double escapement = metaFont.Escapement / 10.0;
+  QTransform glyphs;
+  if (r.TransformGlyphs && xScale > 0 && yScale > 0)
+    glyphs = QTransform(m.M11 / xScale, m.M12 / xScale, m.M21 / yScale, m.M22 / yScale, 0, 0);
+  else if (m.M11 * m.M22 - m.M12 * m.M21 < 0)
+    escapement = -escapement;
+  const QTransform textToDevice = QTransform().rotate(-escapement) * glyphs * QTransform::fromTranslate(o.x(), o.y());
+  const QRectF seen = textToDevice.inverted().mapRect(visible);
+
+  // Glyph numbers are drawn as the font's glyphs, spaced as the file says or
+  // by the font's own advances.
+  QRawFont raw;
+  QVector<quint32> glyphIds;
+  QVector<QPointF> glyphAdvances;
+  if (r.GlyphIndices) {
+    raw = QRawFont::fromFont(font->Font);
+    glyphIds.reserve(text.size());
+    for (char16_t c : chars) glyphIds.push_back(c);
+    if (advances.empty()) glyphAdvances = raw.advancesForGlyphIndexes(glyphIds);
+  }
 
   std::vector<double> offsets;  // x of each UTF-16 unit along the baseline, when the file spaces them
   // Text the file does not space is laid out and drawn in runs, each at the
@@ -69,6 +91,12 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       offsets.push_back(width);
       width += a * xScale;
     }
+  } else if (r.GlyphIndices) {
+    offsets.reserve(glyphAdvances.size());
+    for (const QPointF& a : glyphAdvances) {
+      offsets.push_back(width);
+      width += a.x();
+    }
   } else {
     const QFontMetricsF metrics(font->Font, painter_.device());
     for (qsizetype from = 0; from < text.size();) {
@@ -86,6 +114,13 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   double x = 0;
   if (r.HAlign == metafile::TMetaHAlign::Center) x = -width / 2;
   if (r.HAlign == metafile::TMetaHAlign::Right) x = -width;
+  // Where text that goes on from this one starts (TA_UPDATECP): past its
+  // end, before its start when it ends at its reference point, or there
+  // when it is centred on it.
+  const double end = r.HAlign == metafile::TMetaHAlign::Left ? width
+                     : r.HAlign == metafile::TMetaHAlign::Right ? -width
+                                                                 : 0;
+  lastTextEnd_ = textToDevice.map(QPointF(end, 0));
   double baseline = 0;
   if (r.VAlign == metafile::TMetaVAlign::Top) baseline = font->Ascent;
   if (r.VAlign == metafile::TMetaVAlign::Bottom) baseline = -font->Descent;
@@ -101,9 +136,7 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
     painter_.setTransform(qm);
     painter_.setClipRect(Normalized(metafile_.TextBoxOf(r)), Qt::IntersectClip);
   }
-  painter_.resetTransform();
-  painter_.translate(o);
-  painter_.rotate(-metaFont.Escapement / 10.0);
+  painter_.setTransform(textToDevice);
   if (style.OpaqueBackground)
     painter_.fillRect(QRectF(left, top, right - left, font->Height), ColorOf(style.BackColor));
   painter_.setFont(font->Font);
@@ -112,7 +145,20 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
   // left behind by a shape is not the text's.
   painter_.setBackgroundMode(Qt::TransparentMode);
   bool ok = true;
-  if (offsets.empty()) {
+  if (r.GlyphIndices) {
+    QVector<QPointF> positions;
+    positions.reserve(glyphIds.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) positions.push_back(QPointF(x + offsets[i], baseline));
+    if (budget_.Passed() || !budget_.Charge(metafile::TBudgetPart::Glyphs, static_cast<std::size_t>(glyphIds.size()))) {
+      ok = false;
+    } else {
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(glyphIds);
+      run.setPositions(positions);
+      painter_.drawGlyphRun(QPointF(0, 0), run);
+    }
+  } else if (offsets.empty()) {
     for (const TRun& run : runs) {
       const double at = x + run.At;
       if (at + run.Width + slack < seen.left() || at - slack > seen.right()) continue;
@@ -123,6 +169,8 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       painter_.drawText(QPointF(at, baseline), runs.size() == 1 ? text : text.mid(run.From, run.Length));
     }
   } else {
+    const bool substituted = metaFont.FaceName == metafile::kSymbolFallbackFace;
+    const QFontMetricsF symbolMetrics(font->Font, painter_.device());
     for (qsizetype i = 0; i < text.size(); ++i) {
       qsizetype n = 1;
       if (text[i].isHighSurrogate() && i + 1 < text.size()) n = 2;
@@ -132,14 +180,33 @@ bool TDrawing::Text(const TMetaRecord& r, const TMetaTransform& m, const QRectF&
       while (i + n < text.size() && advances[static_cast<std::size_t>(i)] != 0 &&
              advances[static_cast<std::size_t>(i + n)] == 0)
         ++n;
-      const double at = x + offsets[static_cast<std::size_t>(i)];
+      double at = x + offsets[static_cast<std::size_t>(i)];
+      // Symbol's text is drawn in another font than the one its advances
+      // were measured in: each character is centred in its advance, and one
+      // wider than its advance narrowed to it (to no less than half), so
+      // that it does not run into its neighbours.
+      double narrow = 1;
+      if (substituted) {
+        const double cell = advances[static_cast<std::size_t>(i)] * xScale;
+        const double glyph = symbolMetrics.horizontalAdvance(text.mid(i, n));
+        if (glyph > cell && cell > 0) narrow = std::max(0.5, cell / glyph);
+        at += (cell - glyph * narrow) / 2;
+      }
       const double reach = std::max(std::fabs(advances[static_cast<std::size_t>(i)] * xScale), font->Em) + slack;
       if (at + reach >= seen.left() && at - slack <= seen.right()) {
         if (budget_.Passed() || !budget_.Charge(metafile::TBudgetPart::Glyphs, static_cast<std::size_t>(n))) {
           ok = false;
           break;
         }
-        painter_.drawText(QPointF(at, baseline), text.mid(i, n));
+        if (narrow != 1) {
+          painter_.save();
+          painter_.translate(at, baseline);
+          painter_.scale(narrow, 1);
+          painter_.drawText(QPointF(0, 0), text.mid(i, n));
+          painter_.restore();
+        } else {
+          painter_.drawText(QPointF(at, baseline), text.mid(i, n));
+        }
       }
       i += n - 1;
     }

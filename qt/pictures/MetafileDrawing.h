@@ -6,12 +6,17 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QBrush>
+#include <QImage>
 #include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -90,6 +95,11 @@ class TDrawing {
               const QRectF& clip, const QRectF& fillClip);
   // Fills a wide pen's outline, cut to `clip`.
   bool FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip);
+  // What a style fills with, for a painter whose transform is `painting`: a
+  // pattern brush's bitmap in device pixels from the picture's corner. Null
+  // when the budget was spent on the pattern's pixels.
+  std::optional<QBrush> BrushFor(const metafile::TMetaStyle& style, const QTransform& painting,
+                                 const metafile::TMetaTransform& m);
   // Halvings of curves a shape may take: no more than the points left.
   std::size_t CurveSteps() const;
   // Charges the points of figures made; false when the budget runs out.
@@ -111,6 +121,12 @@ class TDrawing {
   std::uint32_t clip_ = 0;
   QRectF visible_;
   TFontCache fonts_;
+  // Pattern brushes' bitmaps, by pattern and, of a monochrome one, colours.
+  std::map<std::tuple<std::uint32_t, pictures::TColor, pictures::TColor>, QImage> patterns_;
+  QPointF corner_;  // the picture's top-left corner, in device pixels
+  // Where the last text ended, in device pixels: where text that goes on
+  // from it starts (TMetaRecord::FromLastText).
+  std::optional<QPointF> lastTextEnd_;
   std::vector<std::pair<std::uint32_t, QRegion>> clips_;
   int exact_ = 0;  // drawing with a raster operation: no point is dropped
 };

@@ -35,6 +35,7 @@ bool TDrawing::Begin(const QRectF& target) {
   seen_ = outer_.mapRect(painter_.clipBoundingRect()).intersected(QRectF(painter_.window()));
   if (seen_.isEmpty()) return false;
   everything_ = seen_.toAlignedRect();
+  corner_ = outer_.map(target.topLeft());
   clip_ = 0;
   visible_ = seen_;
   return true;

@@ -21,6 +21,7 @@
 #include "pictures/DecodeError.h"
 #include "metafile/Metafile.h"
 #include "metafile/MetafilePlayer.h"
+#include "metafile/SymbolFont.h"
 #include "metafile/MetafileReader.h"
 #include "runtime/components/Picture.h"
 #include "runtime/text/Exception.h"
@@ -873,8 +874,36 @@ std::string StretchDibBits(std::int32_t width, std::int32_t height, std::int32_t
 TEST(MetafileBitmaps, DamagedAndOversizedBitmapsAreRefused) {
   // 4,097 x 4,096 pixels: past what one metafile keeps, refused before a row is read.
   EXPECT_EQ(DecodeFailureOf(StretchDibBits(4097, 4096, 2113536, 2113536 / 4), true), "too large: bitmaps too large");
-  // Rows said to follow that the record does not hold.
-  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 4), true), "bitmap outside its record");
-  // The same bitmap whole reads.
-  EXPECT_EQ(DecodeFailureOf(StretchDibBits(32, 32, 128, 32), true), std::nullopt);
+  // Rows said to follow that the record does not hold: GDI refuses the
+  // bitmap and goes on, so the record draws nothing and the file reads.
+  auto blits = [](const std::string& bytes) {
+    const auto m = metafile::ReadMetafile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                          metafile::MetafileFormat::Enhanced);
+    return std::count_if(m->Records().begin(), m->Records().end(),
+                         [](const metafile::TMetaRecord& r) { return r.Kind == metafile::TMetaRecordKind::Blit; });
+  };
+  EXPECT_EQ(blits(StretchDibBits(32, 32, 128, 4)), 0);
+  // The same bitmap whole is drawn.
+  EXPECT_EQ(blits(StretchDibBits(32, 32, 128, 32)), 1);
+}
+
+// Symbol's codes become the characters they stand for, whether given as
+// bytes or as the private-use characters Windows maps them to; the table's
+// ends and its empty codes are checked, so that a row out of step shows.
+TEST(SymbolText, CodesBecomeTheCharactersTheyStandFor) {
+  const struct {
+    std::u16string In, Out;
+  } cases[] = {
+      {u"\u0061\u0062\u0070", u"\u03B1\u03B2\u03C0"},  // a b p: alpha, beta, pi
+      {u"\uF061\uF0E5\uF0D6", u"\u03B1\u2211\u221A"},  // the same codes in U+F0xx: alpha, summation, root
+      {u"\uF020\u0021\u0022", u" !\u2200"},             // the first codes
+      {u"\u00FE\uF0FE\u00F0", u"\u23AD\u23AD\u00F0"},  // the last code; 0xF0 has no glyph and stays
+      {u"\u0080\uF07F", u"\u0080\uF07F"},               // empty codes stay as they are
+      {u"\u4E2D\uF100", u"\u4E2D\uF100"},               // other characters stay as they are
+  };
+  for (const auto& c : cases) EXPECT_EQ(metafile::SymbolToUnicode(c.In), c.Out);
+  EXPECT_TRUE(metafile::IsSymbolEncoded(u"Symbol", 2));
+  EXPECT_TRUE(metafile::IsSymbolEncoded(u"SYMBOL", 2));
+  EXPECT_FALSE(metafile::IsSymbolEncoded(u"Symbol", 0));     // a Unicode font of that name
+  EXPECT_FALSE(metafile::IsSymbolEncoded(u"MT Extra", 2));   // another encoding of its own
 }

@@ -262,9 +262,14 @@ void PatternBrushes(HDC dc, bool emf) {
   Use(dc, CreateDIBPatternBrushPt(tile.data(), DIB_RGB_COLORS));
   Rectangle(dc, 8, 8, 112, 72);
   Ellipse(dc, 128, 8, 232, 72);
-  // A monochrome pattern: its clear bits take the text colour, its set ones the background's.
-  const WORD bricks[8] = {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08};
-  HBITMAP mono = CreateBitmap(8, 8, 1, 1, bricks);
+  // A monochrome pattern: its clear bits take the text colour, its set ones
+  // the background's. 32 pixels wide, so that its rows are as long word-
+  // aligned as double-word-aligned: Wine's player reads the record's rows
+  // as the former, though they are the latter.
+  const BYTE bricks[8][4] = {{0xFF, 0xFF, 0xFF, 0xFF}, {0x80, 0x00, 0x80, 0x00}, {0x80, 0x00, 0x80, 0x00},
+                             {0x80, 0x00, 0x80, 0x00}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x80, 0x00, 0x80},
+                             {0x00, 0x80, 0x00, 0x80}, {0x00, 0x80, 0x00, 0x80}};
+  HBITMAP mono = CreateBitmap(32, 8, 1, 1, bricks);
   SetTextColor(dc, RGB(180, 30, 30));
   SetBkColor(dc, RGB(250, 240, 200));
   Use(dc, CreatePatternBrush(mono));
@@ -521,7 +526,9 @@ void Write() {
   // EMR_ANGLEARC: in a path that is filled and stroked, and on its own.
   {
     HDC dc = BeginEmf("angle_arc_path.emf", 240, 120);
-    Use(dc, CreatePen(PS_SOLID, 3, RGB(0, 0, 120)));
+    // Pens of even widths: GDI centres an odd width on the pixel right of
+    // and below a point, faceid on the point.
+    Use(dc, CreatePen(PS_SOLID, 4, RGB(0, 0, 120)));
     Use(dc, CreateSolidBrush(RGB(250, 190, 60)));
     BeginPath(dc);
     MoveToEx(dc, 60, 60, nullptr);
@@ -529,7 +536,7 @@ void Write() {
     CloseFigure(dc);
     EndPath(dc);
     StrokeAndFillPath(dc);
-    Use(dc, CreatePen(PS_SOLID, 2, RGB(180, 0, 0)));
+    Use(dc, CreatePen(PS_SOLID, 4, RGB(180, 0, 0)));
     MoveToEx(dc, 130, 110, nullptr);
     AngleArc(dc, 180, 60, 45, 180.0f, -225.0f);
     LineTo(dc, 230, 110);
@@ -538,7 +545,7 @@ void Write() {
   // EMR_POLYDRAW16: lines and Bézier curves in one record.
   {
     HDC dc = BeginEmf("polydraw16.emf", 240, 120);
-    Use(dc, CreatePen(PS_SOLID, 3, RGB(0, 110, 0)));
+    Use(dc, CreatePen(PS_SOLID, 4, RGB(0, 110, 0)));  // even, as in angle_arc_path
     const POINT p[] = {{10, 100}, {40, 20}, {70, 20}, {100, 100}, {130, 100}, {160, 10}, {190, 10},
                        {230, 60}, {200, 110}, {140, 60}};
     const BYTE t[] = {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO, PT_MOVETO, PT_LINETO,
@@ -594,7 +601,7 @@ void Write() {
   {
     const std::vector<std::uint8_t> photo = PackedDib(32, 24, [](int x, int y) { return Landscape(x, y, 32, 24); });
     auto draw = [&](HDC dc) {
-      Box(dc, 4, 4, 236, 116, RGB(250, 250, 220));
+      Box(dc, 4, 4, 236, 116, RGB(250, 250, 220), RGB(250, 250, 220));
       DrawDib(dc, 12, 12, 96, 72, photo);   // kept
       DrawDib(dc, 128, 12, 96, 72, photo);  // broken below
       SetBkMode(dc, TRANSPARENT);

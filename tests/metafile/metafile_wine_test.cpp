@@ -7,16 +7,22 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "pictures/Graphic.h"
+#include "qt/pictures/PictureDrawing.h"
+#include "runtime/components/Picture.h"
 #include "tests/TestSupport.h"
 #include "tests/qt/metafile_compare.h"
 
@@ -47,11 +53,21 @@ std::vector<TWineFile> Manifest() {
   return files;
 }
 
-// A reference of the corner of a picture (its name says so) is compared
-// with the top-left of faceid's drawing.
-QImage Compared(const QImage& drawn, const TWineFile& f, const QImage& reference) {
-  if (f.Reference.find("-corner.") == std::string::npos) return drawn;
-  return drawn.copy(0, 0, reference.width(), reference.height());
+// A picture too large to draw whole is compared as the picture box shows
+// it, its top-left corner at natural size (the reference's name ends in
+// -corner), and as the preview shows it, the whole scaled down (-whole).
+bool ShownInParts(const TWineFile& f) { return f.Reference.find("-corner.") != std::string::npos; }
+
+QImage AsShown(const std::string& picture, const QImage& reference, bool whole) {
+  const std::unique_ptr<pictures::TGraphic> graphic = rt::LoadGraphicFromFile(picture);
+  QImage shown(reference.size(), QImage::Format_RGB32);
+  shown.fill(Qt::white);
+  QPainter painter(&shown);
+  if (whole)
+    qtface::DrawPictureFitted(painter, *graphic, QRect(QPoint(0, 0), reference.size()));
+  else
+    qtface::DrawPictureCorner(painter, *graphic, reference.size(), 1.0);
+  return shown;
 }
 
 class MetafileWineTest : public testing::TestWithParam<TWineFile> {
@@ -63,9 +79,21 @@ TEST_P(MetafileWineTest, DrawsAsTheReference) {
   const TWineFile& f = GetParam();
   const QImage reference = QImage(QString::fromStdString(SetPath(f.Reference))).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(reference.isNull()) << f.Reference;
-  const TInspectDrawing drawing = DrawByInspect(SetPath(f.File), scratch);
+  TInspectDrawing drawing;
+  if (ShownInParts(f)) {
+    drawing.Image = AsShown(SetPath(f.File), reference, false);
+    std::string whole = f.Reference;
+    whole.replace(whole.find("-corner."), 8, "-whole.");
+    const QImage preview = QImage(QString::fromStdString(SetPath(whole))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(preview.isNull()) << whole;
+    const double rmse = ShrunkRmse(AsShown(SetPath(f.File), preview, true), preview);
+    std::printf("%s: RMSE %f against %s\n", f.File.c_str(), rmse, whole.c_str());
+    if (f.State == TState::Drawn) EXPECT_LE(rmse, kMetafileTolerance) << "the preview";
+  } else {
+    drawing = DrawByInspect(SetPath(f.File), scratch);
+  }
   ASSERT_TRUE(drawing.EndedCleanly) << "faceid-inspect --draw crashed or hung: " << drawing.Message;
-  const QImage drawn = drawing.Image.isNull() ? QImage() : Compared(drawing.Image, f, reference);
+  const QImage drawn = drawing.Image;
   const bool sameSize = !drawn.isNull() && drawn.size() == reference.size();
   const double rmse = sameSize ? ShrunkRmse(drawn, reference) : -1;
   if (sameSize) RecordProperty("rmse", std::to_string(rmse));

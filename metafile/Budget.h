@@ -50,6 +50,12 @@ inline constexpr std::size_t kMaxGlyphs = 100'000;
 // for the first time (picture box and preview) well inside the 2 s in
 // which the window must answer.
 inline constexpr std::chrono::milliseconds kMaxDrawTime{400};
+// One drawing of a whole picture at its natural size by a tool that holds
+// no window (faceid-inspect --draw), which must draw all of it or refuse:
+// real drawings at their natural size take up to a few hundred
+// milliseconds on a busy machine, and a refused hostile file still ends
+// within 2 s.
+inline constexpr std::chrono::milliseconds kMaxWholeDrawTime{1000};
 
 enum class TBudgetPart : std::uint8_t { Pixels, Records, Points, ClipRects, RegionScans, Glyphs, Time };
 inline constexpr std::size_t kBudgetParts = 7;

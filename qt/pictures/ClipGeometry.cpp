@@ -53,6 +53,9 @@ void ClipAgainst(const QPolygonF& in, const Edge& edge, QPolygonF& out) {
   out.clear();
   const qsizetype n = in.size();
   if (n == 0) return;
+  // Each point adds at most itself and one crossing: grown once, not by
+  // doubling, which for a million points costs more than the cutting.
+  out.reserve(2 * n);
   QPointF previous = in[n - 1];
   bool previousInside = edge.Inside(previous);
   for (qsizetype i = 0; i < n; ++i) {

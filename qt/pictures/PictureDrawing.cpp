@@ -125,7 +125,9 @@ QImage WholePicture(const pictures::TGraphic& graphic, std::string& why) {
   }
   image.fill(Qt::white);
   if (graphic.Kind() == pictures::TGraphicKind::Metafile) {
-    metafile::TBudget budget;
+    metafile::TBudgetLimits limits;
+    limits.Time = metafile::kMaxWholeDrawTime;
+    metafile::TBudget budget(limits);
     const QImage drawn = DrawMetafile(static_cast<const metafile::TMetafile&>(graphic), whole,
                                       QRectF(0, 0, whole.width(), whole.height()), budget);
     if (drawn.isNull() || budget.Spent()) {
@@ -134,7 +136,7 @@ QImage WholePicture(const pictures::TGraphic& graphic, std::string& why) {
       if (budget.SpentOn() != metafile::TBudgetPart::Time)
         why += " (at most " + std::to_string(budget.Limits().Counts[static_cast<std::size_t>(budget.SpentOn())]) + ")";
       else
-        why += " (at most " + std::to_string(metafile::kMaxDrawTime.count()) + " ms)";
+        why += " (at most " + std::to_string(metafile::kMaxWholeDrawTime.count()) + " ms)";
       return {};
     }
     QPainter painter(&image);

@@ -64,7 +64,7 @@ TEST_P(ClipRegion, CoversThePixelsThePathFills) {
   // Pixels whose centres lie on an edge (a diagonal through their corners)
   // may fall either way.
   EXPECT_LE(differ, covered / 20 + 2) << differ << " of " << covered << " covered pixels differ";
-  if (c.Outside.x() >= 0) EXPECT_FALSE(region.contains(c.Outside)) << "the shape's own outline, not its box";
+  if (c.Outside.x() >= 0) { EXPECT_FALSE(region.contains(c.Outside)) << "the shape's own outline, not its box"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -114,7 +114,7 @@ TEST_P(HostileMetafile, StaysWithinItsBudget) {
     EXPECT_TRUE(reading.Spent());
   }
   within(reading, "reading");
-  if (f.Name == "bitmaps_in_a_path_bracket") EXPECT_EQ(reading.Used(metafile::TBudgetPart::Pixels), 0u);
+  if (f.Name == "bitmaps_in_a_path_bracket") { EXPECT_EQ(reading.Used(metafile::TBudgetPart::Pixels), 0u); }
   if (!metafile) return;
   for (const QSize size : {QSize(64, 67), QSize(158, 158)}) {
     metafile::TBudget drawing;
@@ -122,7 +122,7 @@ TEST_P(HostileMetafile, StaysWithinItsBudget) {
     EXPECT_FALSE(image.isNull());
     within(drawing, "drawing");
     // A spent budget stays spent: nothing after it draws.
-    if (drawing.Spent()) EXPECT_TRUE(drawing.Passed());
+    if (drawing.Spent()) { EXPECT_TRUE(drawing.Passed()); }
   }
 }
 

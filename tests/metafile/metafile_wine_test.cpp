@@ -88,7 +88,7 @@ TEST_P(MetafileWineTest, DrawsAsTheReference) {
     ASSERT_FALSE(preview.isNull()) << whole;
     const double rmse = ShrunkRmse(AsShown(SetPath(f.File), preview, true), preview);
     std::printf("%s: RMSE %f against %s\n", f.File.c_str(), rmse, whole.c_str());
-    if (f.State == TState::Drawn) EXPECT_LE(rmse, kMetafileTolerance) << "the preview";
+    if (f.State == TState::Drawn) { EXPECT_LE(rmse, kMetafileTolerance) << "the preview"; }
   } else {
     drawing = DrawByInspect(SetPath(f.File), scratch);
   }

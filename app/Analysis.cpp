@@ -36,14 +36,28 @@ double SquaredDistance(const FeatureVector& a, const FeatureVector& b) {
   return sum;
 }
 
-std::string FeatureLine(std::int32_t j, double value) {
-  std::string line = rt::Text(rt::TextId::FeatureWord);
+void AppendFeatureLine(std::string& line, std::int32_t j, double value) {
+  line += rt::Text(rt::TextId::FeatureWord);
   line += rt::IntToStr(j + 1);
   line += rt::Text(rt::TextId::EqualsSign);
-  line += rt::FloatToStr(value);
+  rt::AppendFloatText(line, value);
+}
+
+void AppendProbeLine(std::string& line, double value) {
+  line += rt::Text(rt::TextId::ProbeIndent);
+  rt::AppendFloatText(line, value);
+}
+
+std::string FeatureLine(std::int32_t j, double value) {
+  std::string line;
+  AppendFeatureLine(line, j, value);
   return line;
 }
 
-std::string ProbeLine(double value) { return rt::Text(rt::TextId::ProbeIndent) + rt::FloatToStr(value); }
+std::string ProbeLine(double value) {
+  std::string line;
+  AppendProbeLine(line, value);
+  return line;
+}
 
 }  // namespace app

@@ -31,4 +31,8 @@ std::string FeatureLine(std::int32_t j, double value);
 // A probe listing's line: two spaces and the value.
 std::string ProbeLine(double value);
 
+// The same lines appended to `line`: a listing of many reuses one buffer.
+void AppendFeatureLine(std::string& line, std::int32_t j, double value);
+void AppendProbeLine(std::string& line, double value);
+
 }  // namespace app

@@ -152,6 +152,7 @@ void TForm1::OpenPicture(const std::string& file) {
 
 void TForm1::Button2Click() {
   if (RadioGroup1.ItemIndex() != 0) return;
+  std::string listed;  // each listing line in turn
   // The pane's count is read before every pass; nothing in the run changes it.
   for (std::int32_t i = 0; i < Memo3.Lines.Count(); ++i) {
     const auto entry = static_cast<std::size_t>(i);
@@ -167,7 +168,9 @@ void TForm1::Button2Click() {
       for (std::int32_t j = 0; j < TPWD::FEATURE_COUNT; ++j) {
         const double feature = features[static_cast<std::size_t>(j)];
         Features[entry][static_cast<std::size_t>(j)] = feature;
-        Memo2.Lines.Add(app::FeatureLine(j, feature));
+        listed.clear();
+        app::AppendFeatureLine(listed, j, feature);
+        Memo2.Lines.Add(listed);
       }
     }
     Memo1.Lines.Add(Text(TextId::EntryDone));
@@ -184,9 +187,12 @@ void TForm1::Button4Click() {
 
   app::FeatureVector probe;
   app::AnalysePicture(TheEngine(), Image1.Canvas(), probe);
+  std::string line;  // each listing line in turn
   for (std::size_t j = 0; j < probe.size(); ++j) {
     ProbeRow[j] = probe[j];
-    Memo2.Lines.Add(app::ProbeLine(probe[j]));
+    line.clear();
+    app::AppendProbeLine(line, probe[j]);
+    Memo2.Lines.Add(line);
   }
 
   // The pane's count is read once; nothing in the search changes it. With no
@@ -196,8 +202,8 @@ void TForm1::Button4Click() {
   const std::size_t best = nearest.empty() ? 0 : nearest.front().Entry;
 
   Memo1.Lines.Add(app::IdentifiedSentence(LabelOf(best)));
-  for (const std::string& line : app::ReportEntryLines(PathOf(best), LabelOf(best), RowOf(best)))
-    Memo4.Lines.Add(line);
+  app::WriteReportEntryLines(PathOf(best), LabelOf(best), RowOf(best),
+                             [this](std::string_view reportLine) { Memo4.Lines.Add(reportLine); });
   const std::uint32_t t1 = TickSource();
   Memo1.Lines.Add(Text(TextId::StartTick) + rt::IntToStr(rt::TickAsInt(t0)) + Text(TextId::Milliseconds));
   Memo1.Lines.Add(Text(TextId::EndTick) + rt::IntToStr(rt::TickAsInt(t1)) + Text(TextId::Milliseconds));

@@ -42,9 +42,7 @@ constexpr ReferenceTable MakeAttributeReferences() {
 constexpr ReferenceTable kTextReferences = MakeTextReferences();
 constexpr ReferenceTable kAttributeReferences = MakeAttributeReferences();
 
-std::string Escape(std::string_view in, const ReferenceTable& references) {
-  std::string out;
-  out.reserve(in.size());
+void AppendEscaped(std::string& out, std::string_view in, const ReferenceTable& references) {
   for (char c : in) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < kFirstSafeByte && references[byte] != nullptr)
@@ -52,6 +50,12 @@ std::string Escape(std::string_view in, const ReferenceTable& references) {
     else
       out += c;
   }
+}
+
+std::string Escape(std::string_view in, const ReferenceTable& references) {
+  std::string out;
+  out.reserve(in.size());
+  AppendEscaped(out, in, references);
   return out;
 }
 
@@ -68,21 +72,29 @@ std::string IdentifiedSentence(std::string_view label) {
   return line;
 }
 
-std::vector<std::string> ReportEntryLines(std::string_view path, std::string_view label, const FeatureVector& row) {
+void WriteReportEntryLines(std::string_view path, std::string_view label, const FeatureVector& row,
+                           const std::function<void(std::string_view)>& add) {
   const std::string& lineBreak = rt::Text(rt::TextId::ReportBreak);
+  // One buffer for every line: a block is written at each identification.
+  std::string line = rt::Text(rt::TextId::ReportImage);
+  AppendEscaped(line, path, kAttributeReferences);
+  add(line);
+  add(lineBreak);
+  add(IdentifiedSentence(EscapeHtmlText(label)));
+  for (std::size_t j = 0; j < row.size(); ++j) {
+    add(lineBreak);
+    line = rt::Text(rt::TextId::FeatureVectorWord);
+    line += rt::IntToStr(static_cast<std::int32_t>(j + 1));
+    line += rt::Text(rt::TextId::EqualsSign);
+    rt::AppendFloatText(line, row[j]);
+    add(line);
+  }
+}
+
+std::vector<std::string> ReportEntryLines(std::string_view path, std::string_view label, const FeatureVector& row) {
   std::vector<std::string> lines;
   lines.reserve(3 + 2 * row.size());
-  lines.push_back(rt::Text(rt::TextId::ReportImage) + EscapeUnquotedAttribute(path));
-  lines.push_back(lineBreak);
-  lines.push_back(IdentifiedSentence(EscapeHtmlText(label)));
-  for (std::size_t j = 0; j < row.size(); ++j) {
-    lines.push_back(lineBreak);
-    std::string feature = rt::Text(rt::TextId::FeatureVectorWord);
-    feature += rt::IntToStr(static_cast<std::int32_t>(j + 1));
-    feature += rt::Text(rt::TextId::EqualsSign);
-    feature += rt::FloatToStr(row[j]);
-    lines.push_back(std::move(feature));
-  }
+  WriteReportEntryLines(path, label, row, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

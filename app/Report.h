@@ -1,6 +1,7 @@
 #pragma once
 // The HTML report: the lines one identification adds, and the escaping that
 // keeps a label or a path from carrying markup into them.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,8 @@ std::string IdentifiedSentence(std::string_view label);
 // its features. Lines 1-2 and 46-47 are the closing pair the window adds
 // around them, the last pair after the second tick reading.
 std::vector<std::string> ReportEntryLines(std::string_view path, std::string_view label, const FeatureVector& row);
+// The same lines handed to `add` one by one, with no copy of each.
+void WriteReportEntryLines(std::string_view path, std::string_view label, const FeatureVector& row,
+                           const std::function<void(std::string_view)>& add);
 
 }  // namespace app

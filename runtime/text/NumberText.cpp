@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // FloatToStr reproduces the platform's two-step rounding: first to 18
 // significant digits through a long double scaled by a power of ten, then
@@ -33,7 +34,7 @@ constexpr int kMaxBinaryExponent = 1023;   // DBL_MAX < 2^1024
 // 18 significant digits make an integer of 18 digits below 10^18 < 2^63,
 // which a long double holds exactly.
 constexpr int kScaledDigits = 18;
-constexpr long double kScaledHigh = 1e18L;
+constexpr std::uint64_t kScaledHigh = 1000000000000000000;
 // The cut from 18 to 15 digits: the three dropped digits.
 constexpr std::uint64_t kDroppedDigits = 1000;
 constexpr std::uint64_t kHalfDropped = 500;
@@ -84,14 +85,62 @@ int BinaryExponent(std::uint64_t magnitudeBits) {
   return kMinBinaryExponent - 1 + std::bit_width(magnitudeBits);
 }
 
+// "00" to "99": digits are written two at a time, which halves the chain of
+// divisions each waits on (number_text_bench FloatToStrFeatureVector).
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the last two decimal digits of value just before end; returns the
+// value without them and where they start.
+template <typename Unsigned>
+Unsigned WritePairBackwards(Unsigned value, char*& end) {
+  end -= 2;
+  std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+  return value / 100;
+}
+
 // Writes the decimal digits of value so that they end just before end;
 // returns where they start.
-char* WriteDigitsBackwards(std::uint64_t value, char* end) {
-  do {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+template <typename Unsigned>
+char* WriteDigitsBackwards(Unsigned value, char* end) {
+  while (value >= 100) value = WritePairBackwards(value, end);
+  if (value >= 10) {
+    WritePairBackwards(value, end);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
   return end;
+}
+
+// Writes value, below 10^count, as exactly count digits ending just before end.
+// Inlined, so that the two halves of a number's digits are written side by
+// side (number_text_bench FloatToStrFeatureVector).
+[[gnu::always_inline]] inline void WriteFixedDigitsBackwards(std::uint32_t value, int count, char* end) {
+  for (; count >= 2; count -= 2) value = WritePairBackwards(value, end);
+  if (count == 1) *--end = static_cast<char>('0' + value);
+}
+
+// The integer nearest to a positive long double below 2^64 and at least
+// 2^56 (ties to even), as rint gives it in the default rounding mode, taken
+// from its bits: the x87 rounding instruction and the switch of its control
+// word for the conversion cost more than the rest of a number text.
+[[gnu::always_inline]] inline std::uint64_t RoundToInteger(long double value) {
+  static_assert(sizeof(long double) >= 10);
+  std::uint64_t significand = 0;  // the integer bit is bit 63
+  std::uint16_t signAndExponent = 0;
+  std::memcpy(&significand, &value, sizeof significand);
+  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + sizeof significand, sizeof signAndExponent);
+  constexpr int kExponentBias = 16383;
+  constexpr int kFractionBits = 63;
+  // value = significand x 2^-shift; 2^56 <= value < 2^64 makes shift 0 to 7.
+  const int shift = kFractionBits - ((signAndExponent & 0x7FFF) - kExponentBias);
+  if (shift <= 0) return significand;
+  const std::uint64_t integer = significand >> shift;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return integer + (rest > half || (rest == half && (integer & 1) != 0) ? 1 : 0);
 }
 
 }  // namespace
@@ -105,20 +154,21 @@ DecimalDigits RoundTo18Digits(double magnitude) {
   const long double extended = magnitude;
   const auto scaled = [&](int scale) {
     const long double product = extended * powers.Values[scale - kMinPowerOfTen];
-    return std::rint(product);
+    return RoundToInteger(product);
   };
   // With d = FloorLog10Pow2(e): magnitude >= 2^e >= 10^d, so the first
   // scale never gives fewer than 18 digits; magnitude < 2^(e+1) < 10^(d+2),
   // so one step down gives at most 10^18 (reached only by the rounding).
+  // Every product lies between 10^17 > 2^56 and 10^19 < 2^64.
   int scale =
       kScaledDigits - 1 - FloorLog10Pow2(BinaryExponent(std::bit_cast<std::uint64_t>(magnitude)));
-  long double digits = scaled(scale);
+  std::uint64_t digits = scaled(scale);
   if (digits > kScaledHigh) digits = scaled(--scale);
   if (digits == kScaledHigh) {
-    digits = std::rint(digits / 10);
+    digits = kScaledHigh / 10;
     --scale;
   }
-  return {static_cast<std::uint64_t>(digits), kScaledDigits - scale};
+  return {digits, kScaledDigits - scale};
 }
 
 char SeparatorFromDecimalPoint(const char* decimalPoint) {
@@ -146,16 +196,25 @@ std::string IntToStr(std::int32_t value) {
   return std::string(begin, end);
 }
 
-std::string FloatToStr(double value) {
+void AppendFloatText(std::string& out, double value) {
   // Classified by its bits, so that no signalling NaN ever reaches the FPU.
   constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
   constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const bool negative = (bits & kSignBit) != 0;
   const std::uint64_t magnitudeBits = bits & ~kSignBit;
-  if (magnitudeBits == 0) return "0";
-  if (magnitudeBits > kInfinityBits) return "NAN";
-  if (magnitudeBits == kInfinityBits) return negative ? "-INF" : "INF";
+  if (magnitudeBits == 0) {
+    out += '0';
+    return;
+  }
+  if (magnitudeBits > kInfinityBits) {
+    out += "NAN";
+    return;
+  }
+  if (magnitudeBits == kInfinityBits) {
+    out += negative ? "-INF" : "INF";
+    return;
+  }
 
   const detail::DecimalDigits rounded =
       detail::RoundTo18Digits(std::bit_cast<double>(magnitudeBits));
@@ -168,48 +227,59 @@ std::string FloatToStr(double value) {
       ++exponent;
     }
   }
+  // Exactly 15 digits, in two halves of 32 bits written side by side.
+  constexpr std::uint64_t kLowHalf = 100000000;  // 10^8
+  constexpr int kLowDigits = 8;
   char digits[kShownDigits];
-  WriteDigitsBackwards(shown, digits + kShownDigits);  // exactly 15 digits
+  WriteFixedDigitsBackwards(static_cast<std::uint32_t>(shown % kLowHalf), kLowDigits, digits + kShownDigits);
+  WriteFixedDigitsBackwards(static_cast<std::uint32_t>(shown / kLowHalf), kShownDigits - kLowDigits,
+                            digits + kShownDigits - kLowDigits);
   int count = kShownDigits;
   while (digits[count - 1] == '0') --count;
 
   // The longest text is "-1.23456789012345E-307": 22 characters.
   constexpr std::size_t kMaxLength = 24;
   char text[kMaxLength];
-  char* out = text;
+  char* at = text;
   const char separator = DecimalSeparator();
-  if (negative) *out++ = '-';
+  if (negative) *at++ = '-';
   if (exponent >= kMinFixedExponent && exponent <= kMaxFixedExponent) {
     if (exponent <= 0) {
-      *out++ = '0';
-      *out++ = separator;
-      for (int i = exponent; i < 0; ++i) *out++ = '0';
-      for (int i = 0; i < count; ++i) *out++ = digits[i];
+      *at++ = '0';
+      *at++ = separator;
+      for (int i = exponent; i < 0; ++i) *at++ = '0';
+      for (int i = 0; i < count; ++i) *at++ = digits[i];
     } else {
-      for (int i = 0; i < exponent; ++i) *out++ = i < count ? digits[i] : '0';
+      for (int i = 0; i < exponent; ++i) *at++ = i < count ? digits[i] : '0';
       if (count > exponent) {
-        *out++ = separator;
-        for (int i = exponent; i < count; ++i) *out++ = digits[i];
+        *at++ = separator;
+        for (int i = exponent; i < count; ++i) *at++ = digits[i];
       }
     }
   } else {
-    *out++ = digits[0];
+    *at++ = digits[0];
     if (count > 1) {
-      *out++ = separator;
-      for (int i = 1; i < count; ++i) *out++ = digits[i];
+      *at++ = separator;
+      for (int i = 1; i < count; ++i) *at++ = digits[i];
     }
-    *out++ = 'E';
+    *at++ = 'E';
     const int shownExponent = exponent - 1;
-    if (shownExponent < 0) *out++ = '-';
+    if (shownExponent < 0) *at++ = '-';
     char exponentText[4];  // at most 324
     char* const exponentEnd = exponentText + sizeof exponentText;
     const auto exponentMagnitude =
         static_cast<std::uint64_t>(shownExponent < 0 ? -shownExponent : shownExponent);
     for (char* p = WriteDigitsBackwards(exponentMagnitude, exponentEnd); p != exponentEnd; ++p) {
-      *out++ = *p;
+      *at++ = *p;
     }
   }
-  return std::string(text, out);
+  out.append(text, at);
+}
+
+std::string FloatToStr(double value) {
+  std::string text;
+  AppendFloatText(text, value);
+  return text;
 }
 
 char DecimalSeparator() { return g_separator; }

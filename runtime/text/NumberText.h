@@ -14,6 +14,8 @@ std::string IntToStr(std::int32_t value);
 
 // General form with at most 15 significant digits; see NumberText.cpp.
 std::string FloatToStr(double value);
+// The same text appended to out, for a caller that builds a line of it.
+void AppendFloatText(std::string& out, double value);
 
 // The decimal separator FloatToStr writes: the first character of the
 // locale's decimal point, "." when that is not a single character.

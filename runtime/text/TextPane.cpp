@@ -1,6 +1,7 @@
 #include "runtime/text/TextPane.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "runtime/text/Exception.h"
@@ -36,6 +37,14 @@ bool EndsWithBreak(const std::string& s) { return s.size() >= 2 && s.compare(s.s
 
 [[noreturn]] void IndexOutOfBounds(std::size_t i) {
   throw Exception(FormatMessage(rt::Text(TextId::ListIndexOutOfBounds).c_str(), std::to_string(i)));
+}
+
+// No byte that is or starts a break, nor a NUL. The whole line is looked
+// at, without a branch per byte, which the compiler vectorises.
+bool IsOneLine(std::string_view s) {
+  bool breaks = false;
+  for (const char c : s) breaks |= (c == '\0') | (c == '\n') | (c == '\r');
+  return !breaks;
 }
 
 bool NeedsNormalising(std::string_view s) {
@@ -74,7 +83,16 @@ void TTextPane::IndexFrom(std::size_t pos) const {
 }
 
 void TTextPane::Add(std::string_view line) {
-  std::string normal = NeedsNormalising(line) ? NormaliseBreaks(line) : std::string(line);
+  // Nearly every line added is one line of plain text: it is appended as it
+  // is, and only a line holding a break or a NUL goes through the
+  // normalising copy (workflow_bench BM_Identify adds 71 lines a call).
+  const bool plain = IsOneLine(line);
+  // A line taken from this pane's own text is copied before the text grows.
+  const bool own = !line.empty() && std::less_equal<const char*>()(text_.data(), line.data()) &&
+                   std::less<const char*>()(line.data(), text_.data() + text_.size());
+  const bool asGiven = !own && (plain || !NeedsNormalising(line));
+  const std::string normalised = asGiven ? std::string() : NormaliseBreaks(line);
+  const std::string_view normal = asGiven ? line : std::string_view(normalised);
   const std::size_t from = text_.size();
   const bool breakFirst = !text_.empty() && !EndsWithBreak(text_);
   std::size_t grown = from + normal.size() + 2;
@@ -87,10 +105,16 @@ void TTextPane::Add(std::string_view line) {
     text_ += normal;
     text_ += "\r\n";
   }
-  // The added text may itself hold breaks; index just the new part.
-  if (indexed_) IndexFrom(breakFirst ? from + 2 : from);
+  const std::size_t start = breakFirst ? from + 2 : from;
+  if (plain) {
+    if (indexed_ && start < text_.size()) starts_.push_back(start);
+    ++addedLines_;
+  } else {
+    // The added text may itself hold breaks; index just the new part.
+    if (indexed_) IndexFrom(start);
+    addedLines_ += 1 + static_cast<std::uint64_t>(std::count(normal.begin(), normal.end(), '\n'));
+  }
   ++adds_;
-  addedLines_ += 1 + static_cast<std::uint64_t>(std::count(normal.begin(), normal.end(), '\n'));
   Changed(from, true);
 }
 

@@ -44,18 +44,34 @@ inline constexpr std::size_t kMaxClipRects = 1'000'000;
 inline constexpr std::size_t kMaxRegionScans = 1'000'000;
 // Characters drawn in one drawing: a page of text is a few thousand.
 inline constexpr std::size_t kMaxGlyphs = 100'000;
+// A build under AddressSanitizer runs a drawing several times slower than a
+// release build: its times grow to match, so that what it cuts short is
+// what a release build would cut short too, and its tests of real files
+// draw them whole on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kSanitizerSlowdown = 10;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // One drawing: enough for any drawing a person made (real drawings take a
 // few to tens of milliseconds, LibreOffice's slides of gradients and photos
 // among them: bench/metafile_bench.cpp), and with both views drawing a file
 // for the first time (picture box and preview) well inside the 2 s in
 // which the window must answer.
-inline constexpr std::chrono::milliseconds kMaxDrawTime{400};
+inline constexpr std::chrono::milliseconds kMaxDrawTime{400 * kSanitizerSlowdown};
 // One drawing of a whole picture at its natural size by a tool that holds
 // no window (faceid-inspect --draw), which must draw all of it or refuse:
 // real drawings at their natural size take up to a few hundred
 // milliseconds on a busy machine, and a refused hostile file still ends
 // within 2 s.
-inline constexpr std::chrono::milliseconds kMaxWholeDrawTime{1000};
+inline constexpr std::chrono::milliseconds kMaxWholeDrawTime{1000 * kSanitizerSlowdown};
 
 enum class TBudgetPart : std::uint8_t { Pixels, Records, Points, ClipRects, RegionScans, Glyphs, Time };
 inline constexpr std::size_t kBudgetParts = 7;

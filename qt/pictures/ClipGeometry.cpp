@@ -133,6 +133,22 @@ void TFigureBuilder::Flatten(QPointF p0, QPointF c1, QPointF c2, QPointF p3, int
   Flatten(m, bc, c, p3, depth + 1);
 }
 
+bool TFigureBuilder::AddPath(const QPainterPath& path, metafile::TBudget* budget) {
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      MoveTo(e);
+    } else if (e.isLineTo()) {
+      LineTo(e);
+    } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+      CubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
+      i += 2;
+    }
+    if (budget != nullptr && i % 4096 == 0 && budget->Passed()) return false;
+  }
+  return true;
+}
+
 void TFigureBuilder::Close() {
   if (!open_) return;
   const QPointF start = figure_.Points.front();

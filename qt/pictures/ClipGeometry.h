@@ -4,6 +4,7 @@
 // clips, and its antialiasing rasteriser walks every edge along its whole
 // length, so an edge a million pixels long costs a million steps however
 // little of it shows. Cut here, no edge is longer than the visible area.
+#include <QPainterPath>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRect>
@@ -42,6 +43,9 @@ class TFigureBuilder {
   void CubicTo(QPointF c1, QPointF c2, QPointF end);
   // Closes the figure; a line after it starts a new one at the same start.
   void Close();
+  // A path's figures, curves as curves. With a budget, its time is checked
+  // every 4,096 elements: false, and the rest left out, once it is spent.
+  bool AddPath(const QPainterPath& path, metafile::TBudget* budget = nullptr);
   // Hands over the figure in progress.
   void Finish();
 

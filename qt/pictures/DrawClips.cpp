@@ -86,18 +86,7 @@ bool RegionOf(const QPainterPath& path, const QRect& everything, metafile::TBudg
   const QRectF keep = QRectF(everything).adjusted(-1, -1, 1, 1);
   {
     TFigureBuilder builder(keep, figures, kMaxClipCurveSteps);
-    for (int i = 0; i < path.elementCount(); ++i) {
-      const QPainterPath::Element e = path.elementAt(i);
-      if (e.isMoveTo()) {
-        builder.MoveTo(e);
-      } else if (e.isLineTo()) {
-        builder.LineTo(e);
-      } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-        builder.CubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
-        i += 2;
-      }
-      if (i % 4096 == 0 && budget.Passed()) return false;
-    }
+    if (!builder.AddPath(path, &budget)) return false;
   }
   std::vector<QPolygonF> polygons;
   for (const TFigure& figure : figures) {

@@ -35,21 +35,6 @@ constexpr std::size_t kOutlinePointsPerDash = 16;
 // density it looks solid anyway.
 constexpr double kMaxDashes = 20'000;
 
-// Feeds a path's figures to the builder, curves as curves.
-void AddPath(qtface::TFigureBuilder& builder, const QPainterPath& path) {
-  for (int i = 0; i < path.elementCount(); ++i) {
-    const QPainterPath::Element e = path.elementAt(i);
-    if (e.isMoveTo()) {
-      builder.MoveTo(e);
-    } else if (e.isLineTo()) {
-      builder.LineTo(e);
-    } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-      builder.CubicTo(e, path.elementAt(i + 1), path.elementAt(i + 2));
-      i += 2;
-    }
-  }
-}
-
 }  // namespace
 
 std::size_t TDrawing::CurveSteps() const {
@@ -105,7 +90,7 @@ bool TDrawing::Fill(const std::vector<TFigure>& figures, Qt::FillRule rule, cons
 bool TDrawing::FillOutline(const QPainterPath& outline, const QColor& colour, const QRectF& clip) {
   std::vector<TFigure> figures;
   qtface::TFigureBuilder builder(clip, figures, CurveSteps());
-  AddPath(builder, outline);
+  builder.AddPath(outline);
   builder.Finish();
   if (!ChargeFigures(figures)) return false;
   return Fill(figures, Qt::WindingFill, clip, QBrush(colour));
@@ -286,7 +271,7 @@ bool TDrawing::Shape(const TMetaRecord& r, const TMetaTransform& m, const QRectF
         const TMetaPoint corner = metafile_.CornerOf(r);
         path.addRoundedRect(box, std::fabs(corner.X) / 2, std::fabs(corner.Y) / 2);
       }
-      AddPath(builder, qm.map(path));
+      builder.AddPath(qm.map(path));
       builder.Close();
       break;
     }
